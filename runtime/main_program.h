@@ -1,0 +1,21 @@
+// Declares the main program of an executable of this system:
+//
+//   int32_t showargs(int32_t count, void** params) { ... }
+//   QX_MAIN_PROGRAM(showargs)
+//
+// defines main(), which builds the static link table (the program first,
+// then the entries given after it and the standard markers) and hands it to
+// the run-time entry. Further entries: QX_MAIN_PROGRAM(prog, {kLinkCode,
+// (const void*)&sub, "_SUB"}).
+#pragma once
+
+#include "runtime/run_unit.h"
+#include "runtime/static_link_table.h"
+
+#define QX_MAIN_PROGRAM(entry, ...)                                                    \
+  int main() {                                                                         \
+    static const std::vector<uint8_t> qx_link_table = ::qx::rt::build_link_table(     \
+        {{::qx::rt::kLinkCode, reinterpret_cast<const void*>(&entry), "_" #entry},     \
+         ##__VA_ARGS__});                                                              \
+    _qXgmain(&entry, qx_link_table.data());                                            \
+  }

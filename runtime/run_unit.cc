@@ -1,0 +1,159 @@
+// Run-time entry, initialise, finalise and exit.
+#include "runtime/run_unit.h"
+
+#include <atomic>
+#include <vector>
+
+#include "platform/process.h"
+#include "platform/registration_section.h"
+#include "platform/signals.h"
+#include "runtime/command_line.h"
+#include "runtime/registration_table.h"
+#include "runtime/unwind.h"
+
+namespace qx::rt {
+
+namespace {
+
+struct RunUnitState {
+  bool tables_built = false;
+  RegistrationTables tables;
+  std::atomic<bool> initialised{false};
+  std::atomic<bool> in_progress{false};
+  std::atomic<int> error_reporting{0};
+  std::atomic<bool> terminator_loop{false};
+  std::atomic<bool> run_unit_active{false};
+  // Armed while the main jump point can be reached by unwinding.
+  bool main_jump_armed = false;
+  int32_t return_code = 0;
+  const uint8_t* static_link_table = nullptr;
+};
+
+RunUnitState& state() {
+  static RunUnitState s;
+  return s;
+}
+
+thread_local int t_fault_depth = 0;
+
+void build_tables() {
+  RunUnitState& s = state();
+  if (s.tables_built) return;
+  s.tables_built = true;
+  platform::ByteRange section = platform::registration_section();
+  scan_registration_section(section.begin, section.end, &s.tables);
+}
+
+// Calls every terminator in order. The position moves on before each call,
+// so a terminator that ends the run again is not called a second time when
+// control comes back here.
+void run_terminators() {
+  RunUnitState& s = state();
+  s.terminator_loop = true;
+  const std::vector<OrderedRoutine>& terms = s.tables.terminators;
+  for (size_t next = 0; next < terms.size();) {
+    InitRoutine routine = terms[next++].routine;
+    try {
+      routine();
+    } catch (const TerminatorJump&) {
+    } catch (const RunUnitEnded&) {
+    }
+  }
+  s.terminator_loop = false;
+}
+
+void finalise() {
+  RunUnitState& s = state();
+  if (!s.initialised && !s.in_progress) return;
+  s.in_progress = true;
+  s.initialised = false;
+  run_terminators();
+  s.in_progress = false;
+  s.run_unit_active = false;
+}
+
+[[noreturn]] void finalise_and_end(int32_t status) {
+  finalise();
+  platform::exit_process(status);
+}
+
+}  // namespace
+
+FaultContext::FaultContext() { ++t_fault_depth; }
+FaultContext::~FaultContext() { --t_fault_depth; }
+
+int run_time_initialise() {
+  RunUnitState& s = state();
+  if (s.in_progress) return 0;
+  s.in_progress = true;
+  build_tables();
+  for (const OrderedRoutine& init : s.tables.initialisers) init.routine();
+  s.initialised = true;
+  s.in_progress = false;
+  return 1;
+}
+
+void ensure_initialised() {
+  if (!state().initialised) run_time_initialise();
+}
+
+void run_time_exit(int32_t status) {
+  RunUnitState& s = state();
+  bool can_unwind = platform::on_main_thread() && t_fault_depth == 0;
+  if (!platform::on_main_thread()) {
+    // Shutdown must not race with program code: stop the main thread. When
+    // it is already finalising, shutdown has begun; end at once.
+    bool finalising = s.in_progress && !s.initialised;
+    platform::park_main_thread();
+    if (finalising) platform::exit_process(status);
+  }
+  if (s.terminator_loop && can_unwind) throw TerminatorJump{};
+  if (s.main_jump_armed && can_unwind && !s.terminator_loop) throw RunUnitEnded{status};
+  finalise_and_end(status);
+}
+
+void stop_run(int flag, int32_t status) {
+  run_time_exit(flag == 0 ? state().return_code : status);
+}
+
+void run_time_entry(ProgramEntry main_program, const uint8_t* static_link_table) {
+  RunUnitState& s = state();
+  platform::init_signals();
+  s.static_link_table = static_link_table;
+  s.main_jump_armed = true;
+  int32_t status = 0;
+  try {
+    if (!s.initialised) run_time_initialise();
+    s.run_unit_active = true;
+    const std::vector<char*>& words = argument_vector();
+    int32_t count = words.empty() ? 0 : static_cast<int32_t>(words.size() - 1);
+    std::vector<void*> params;
+    for (int32_t i = 0; i < count; ++i) params.push_back(words[i + 1]);
+    status = main_program(count, params.data());
+  } catch (const RunUnitEnded& end) {
+    status = end.status;
+  } catch (const TerminatorJump&) {
+    status = -1;
+  }
+  s.main_jump_armed = false;
+  finalise_and_end(status);
+}
+
+int32_t current_return_code() { return state().return_code; }
+void set_current_return_code(int32_t value) { state().return_code = value; }
+
+int error_reporting_state() { return state().error_reporting; }
+void set_error_reporting_state(int v) { state().error_reporting = v; }
+
+bool initialised() { return state().initialised; }
+bool terminator_loop_running() { return state().terminator_loop; }
+bool run_unit_active() { return state().run_unit_active; }
+const uint8_t* static_link_table() { return state().static_link_table; }
+
+}  // namespace qx::rt
+
+extern "C" void _qXgmain(qx::rt::ProgramEntry main_program, const uint8_t* static_link_table) {
+  qx::rt::run_time_entry(main_program, static_link_table);
+}
+
+extern "C" void _qXgAE(int32_t return_code) { qx::rt::stop_run(1, return_code); }

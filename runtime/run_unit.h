@@ -1,0 +1,71 @@
+// The run-time's spine: start-up, the run unit and shutdown.
+//
+// Start-up runs every module's initialisers in ascending priority, the run
+// unit calls the main program, and every way out (the main program returns,
+// STOP RUN, a run-time error, a terminating signal) goes through
+// run_time_exit(), which runs the terminators in descending priority and
+// ends the process.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/program.h"
+
+namespace qx::rt {
+
+// Run-time entry: initialises, calls `main_program` with the command-line
+// words after the program name, and ends the process with its result.
+// `static_link_table` is the program's table of linked entries.
+[[noreturn]] void run_time_entry(ProgramEntry main_program, const uint8_t* static_link_table);
+
+// Runs the initialisers unless that is under way: 1 when it ran, 0 when it
+// was already running.
+int run_time_initialise();
+
+// For services that may be called before start-up: initialises when the
+// initialised flag is 0.
+void ensure_initialised();
+
+// Finalises and ends the process with `status`. During the run, on the main
+// thread, it unwinds to the main jump point first; inside the terminator
+// loop it jumps back into the loop; on another thread it stops the main
+// thread first.
+[[noreturn]] void run_time_exit(int32_t status);
+
+// STOP RUN: flag 0 takes the status from the current program's RETURN-CODE.
+[[noreturn]] void stop_run(int flag, int32_t status);
+
+// The current program's RETURN-CODE.
+int32_t current_return_code();
+void set_current_return_code(int32_t value);
+
+// 0 before the error-reporting initialiser, 1 during the run, -1 after its
+// terminator.
+int error_reporting_state();
+void set_error_reporting_state(int state);
+
+bool initialised();
+bool terminator_loop_running();
+bool run_unit_active();
+
+// The static link table the executable handed over, or null.
+const uint8_t* static_link_table();
+
+// Marks code on the current thread that runs inside a fault handler, where
+// no unwinding is possible: run_time_exit() then finalises in place.
+class FaultContext {
+ public:
+  FaultContext();
+  ~FaultContext();
+  FaultContext(const FaultContext&) = delete;
+  FaultContext& operator=(const FaultContext&) = delete;
+};
+
+}  // namespace qx::rt
+
+extern "C" {
+// The run-time entry as the shared form of the library exports it.
+[[noreturn]] void _qXgmain(qx::rt::ProgramEntry main_program, const uint8_t* static_link_table);
+// Compiled STOP RUN with the program's RETURN-CODE.
+[[noreturn]] void _qXgAE(int32_t return_code);
+}

@@ -150,6 +150,11 @@ bool terminator_loop_running() { return state().terminator_loop; }
 bool run_unit_active() { return state().run_unit_active; }
 const uint8_t* static_link_table() { return state().static_link_table; }
 
+const std::vector<const ConfigRecord*>& tunable_records() {
+  build_tables();
+  return state().tables.tunables;
+}
+
 }  // namespace qx::rt
 
 extern "C" void _qXgmain(qx::rt::ProgramEntry main_program, const uint8_t* static_link_table) {

@@ -9,7 +9,10 @@
 
 #include <cstdint>
 
+#include <vector>
+
 #include "runtime/program.h"
+#include "runtime/registration.h"
 
 namespace qx::rt {
 
@@ -47,6 +50,10 @@ void set_error_reporting_state(int state);
 bool initialised();
 bool terminator_loop_running();
 bool run_unit_active();
+
+// The configuration records of every module, in section order (built with
+// the start-up tables on first use).
+const std::vector<const ConfigRecord*>& tunable_records();
 
 // The static link table the executable handed over, or null.
 const uint8_t* static_link_table();

@@ -3,10 +3,8 @@
 // Markers around the records: the linker orders ".qxreg$a" < ".qxreg$m" <
 // ".qxreg$z". The scanner skips the zero bytes of the markers and any
 // padding.
-__attribute__((section(".qxreg$a"), used)) extern const uint8_t qxreg_start_marker[4];
-__attribute__((section(".qxreg$z"), used)) extern const uint8_t qxreg_end_marker[4];
-const uint8_t qxreg_start_marker[4] = {0, 0, 0, 0};
-const uint8_t qxreg_end_marker[4] = {0, 0, 0, 0};
+__attribute__((section(".qxreg$a"), used)) static const uint8_t qxreg_start_marker[4] = {0, 0, 0, 0};
+__attribute__((section(".qxreg$z"), used)) static const uint8_t qxreg_end_marker[4] = {0, 0, 0, 0};
 
 namespace platform {
 

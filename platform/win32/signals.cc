@@ -81,7 +81,7 @@ void unroute_signal(int signo) {
 bool foreign_handler_installed(int signo) {
   if (!is_fault(signo) && signo != kSigTerm) return false;
   // signal() both reads and sets: put back what was there.
-  _crt_signal_t cur = ::signal(signo, SIG_DFL);
+  void (*cur)(int) = ::signal(signo, SIG_DFL);
   if (cur == SIG_ERR) return false;
   ::signal(signo, cur);
   return cur != SIG_DFL && cur != fault_handler;

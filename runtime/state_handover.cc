@@ -38,17 +38,13 @@ void switch_block_receive(const uint8_t* data, uint32_t length) {
   if (length >= 8 + sizeof(SwitchBlock)) std::memcpy(&switches(), data, sizeof(SwitchBlock));
 }
 
-void register_switch_provider() {
-  register_handover_provider(
-      {kSwitchBlockId, switch_block_size, switch_block_fill, switch_block_receive});
-}
 
 void receive_from_parent() {
   std::vector<uint8_t> block;
   if (g_source && g_source(&block)) deliver_handover_block(block.data(), block.size());
 }
 
-QX_INITIALISER(register_switch_provider, 100000);
+QX_INITIALISER(register_switch_block_provider, 100000);
 QX_INITIALISER(receive_from_parent, 100100);
 
 }  // namespace
@@ -89,6 +85,11 @@ void deliver_handover_block(const uint8_t* block, size_t size) {
       if (p.id == id && p.receive) p.receive(block + at + 8, length);
     at += (length + 1) & ~static_cast<size_t>(1);
   }
+}
+
+void register_switch_block_provider() {
+  register_handover_provider(
+      {kSwitchBlockId, switch_block_size, switch_block_fill, switch_block_receive});
 }
 
 void set_handover_source(HandoverSource source) { g_source = source; }

@@ -23,6 +23,10 @@ struct HandoverProvider {
 
 void register_handover_provider(const HandoverProvider& provider);
 
+// Registers the run-time's own provider (identifier 2: the 100-byte switch
+// block, which the child copies over its own). Start-up does this once.
+void register_switch_block_provider();
+
 // The block the providers would hand over now; empty when none has data.
 // (No program of this system starts a child run-time, so nothing calls it
 // outside tests.)

@@ -23,6 +23,7 @@ TEST(CommandLineCapture, SplitsAtSpacesWithQuotesAndDropsTheSwitchGroup) {
       {"prog \"x y\" z", {"prog", "\"x y\"", "z"}, "\"x y\" z"},
       {"\"C:\\Program Files\\p.exe\" a", {"\"C:\\Program Files\\p.exe\"", "a"}, "a"},
       {"prog \"open", {"prog", "\"open"}, "\"open"},
+      {"prog \"abc def", {"prog", "\"abc def"}, "\"abc def"},
       {"", {}, ""},
   };
   qx::rt::SwitchBlock saved = qx::rt::switches();

@@ -70,7 +70,7 @@ TEST(RegistrationTable, ConfigurationRecordsStayInSectionOrder) {
   uint32_t a = 0, b = 0;
   SectionImage img;
   img.tunable("first", &a);
-  img.junk("padding");
+  img.junk("padding!");  // records in a real section are 4-byte aligned
   img.record('I', r1, 1);
   img.tunable("second", &b);
   qx::rt::RegistrationTables t;

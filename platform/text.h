@@ -11,3 +11,11 @@ namespace platform {
 bool is_dbcs_lead_byte(uint8_t byte);
 
 }  // namespace platform
+
+namespace platform {
+
+// The code page the system uses for text (Win32: the ANSI code page; POSIX:
+// 0, no code page applies).
+uint32_t code_page();
+
+}  // namespace platform

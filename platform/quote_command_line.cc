@@ -5,39 +5,55 @@
 // quoted part; 2n backslashes before a quote give n backslashes and the quote
 // acts as a delimiter; 2n+1 backslashes before a quote give n backslashes and
 // a literal quote; backslashes not followed by a quote are literal.
+#include <cstring>
+
 #include "platform/spawn.h"
 
 namespace platform {
 
-std::string quote_command_line(const std::vector<std::string>& argv) {
-  std::string line;
-  for (size_t i = 0; i < argv.size(); ++i) {
-    const std::string& arg = argv[i];
-    if (i) line += ' ';
-    bool plain = !arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos;
-    if (plain) {
-      line += arg;
+namespace {
+
+void append_quoted(std::string* line, const char* arg) {
+  bool plain = *arg != '\0' && std::strpbrk(arg, " \t\n\v\"") == nullptr;
+  if (plain) {
+    *line += arg;
+    return;
+  }
+  *line += '"';
+  size_t backslashes = 0;
+  for (const char* p = arg; *p; ++p) {
+    if (*p == '\\') {
+      ++backslashes;
       continue;
     }
-    line += '"';
-    size_t backslashes = 0;
-    for (char c : arg) {
-      if (c == '\\') {
-        ++backslashes;
-        continue;
-      }
-      if (c == '"') {
-        line.append(backslashes * 2 + 1, '\\');
-      } else {
-        line.append(backslashes, '\\');
-      }
-      backslashes = 0;
-      line += c;
+    if (*p == '"') {
+      line->append(backslashes * 2 + 1, '\\');
+    } else {
+      line->append(backslashes, '\\');
     }
-    line.append(backslashes * 2, '\\');
-    line += '"';
+    backslashes = 0;
+    *line += *p;
+  }
+  line->append(backslashes * 2, '\\');
+  *line += '"';
+}
+
+}  // namespace
+
+std::string quote_command_line(const char* const* argv) {
+  std::string line;
+  for (const char* const* arg = argv; *arg; ++arg) {
+    if (arg != argv) line += ' ';
+    append_quoted(&line, *arg);
   }
   return line;
+}
+
+std::string quote_command_line(const std::vector<std::string>& argv) {
+  std::vector<const char*> pointers;
+  for (const std::string& arg : argv) pointers.push_back(arg.c_str());
+  pointers.push_back(nullptr);
+  return quote_command_line(pointers.data());
 }
 
 }  // namespace platform

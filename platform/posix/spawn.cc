@@ -32,13 +32,21 @@ std::vector<std::string> child_environment(const std::vector<std::string>& chang
   return env;
 }
 
+// A path as the OS takes it: a backslash is a separator, as '/' is.
+std::string os_path(const std::string& path) {
+  std::string out = path;
+  for (char& c : out)
+    if (c == '\\') c = '/';
+  return out;
+}
+
 }  // namespace
 
-OsError spawn_and_wait(const std::string& program, const std::vector<std::string>& argv,
-                       bool search_path, int* exit_code, const SpawnOptions& options) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
+OsError spawn_and_wait(const char* program, const char* const* argv, bool search_path,
+                       int* exit_code, const SpawnOptions& options) {
+  std::string path = os_path(program);
+  // posix_spawn does not write to the vector; its prototype predates const.
+  char* const* args = const_cast<char* const*>(argv);
   std::vector<std::string> env_strings = child_environment(options.env);
   std::vector<char*> envp;
   for (std::string& e : env_strings) envp.push_back(&e[0]);
@@ -47,20 +55,21 @@ OsError spawn_and_wait(const std::string& program, const std::vector<std::string
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!options.stdin_path.empty())
-    posix_spawn_file_actions_addopen(&actions, 0, options.stdin_path.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, os_path(options.stdin_path).c_str(), O_RDONLY,
+                                     0);
   if (!options.stdout_path.empty())
-    posix_spawn_file_actions_addopen(&actions, 1, options.stdout_path.c_str(),
+    posix_spawn_file_actions_addopen(&actions, 1, os_path(options.stdout_path).c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (!options.stderr_path.empty())
-    posix_spawn_file_actions_addopen(&actions, 2, options.stderr_path.c_str(),
+    posix_spawn_file_actions_addopen(&actions, 2, os_path(options.stderr_path).c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (!options.directory.empty())
-    posix_spawn_file_actions_addchdir_np(&actions, options.directory.c_str());
+    posix_spawn_file_actions_addchdir_np(&actions, os_path(options.directory).c_str());
 
   pid_t pid = 0;
   int rc = search_path
-               ? ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, args.data(), envp.data())
-               : ::posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), envp.data());
+               ? ::posix_spawnp(&pid, path.c_str(), &actions, nullptr, args, envp.data())
+               : ::posix_spawn(&pid, path.c_str(), &actions, nullptr, args, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return error_from_errno(rc);
 

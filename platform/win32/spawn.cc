@@ -91,11 +91,11 @@ std::string environment_block(const std::vector<std::string>& changes) {
 
 }  // namespace
 
-OsError spawn_and_wait(const std::string& program, const std::vector<std::string>& argv,
-                       bool search_path, int* exit_code, const SpawnOptions& options) {
+OsError spawn_and_wait(const char* program, const char* const* argv, bool search_path,
+                       int* exit_code, const SpawnOptions& options) {
   std::string path = program;
-  if (search_path && !has_directory(program)) {
-    path = search_program(program);
+  if (search_path && !has_directory(path)) {
+    path = search_program(path);
     if (path.empty()) return kErrorFileNotFound;
   } else if (!is_file(path)) {
     if (!has_extension(path) && is_file(path + ".exe"))
@@ -138,9 +138,12 @@ OsError spawn_and_wait(const std::string& program, const std::vector<std::string
   std::string env;
   if (!options.env.empty()) env = environment_block(options.env);
 
+  // Handles are inherited, as the C library's spawn functions have them
+  // inherited: without that, standard streams that are files or pipes
+  // would be invalid in the child.
   PROCESS_INFORMATION pi = {};
-  BOOL ok = ::CreateProcessA(path.c_str(), line_buf.data(), nullptr, nullptr, redirect ? TRUE : FALSE,
-                             0, env.empty() ? nullptr : &env[0],
+  BOOL ok = ::CreateProcessA(path.c_str(), line_buf.data(), nullptr, nullptr, TRUE, 0,
+                             env.empty() ? nullptr : &env[0],
                              options.directory.empty() ? nullptr : options.directory.c_str(), &si,
                              &pi);
   DWORD err = ok ? 0 : ::GetLastError();

@@ -23,4 +23,13 @@ TEST(QuoteCommandLine, EachElementSurvivesTheChildsSplitting) {
   for (const QuoteCase& c : cases) EXPECT_EQ(platform::quote_command_line(c.argv), c.line);
 }
 
+TEST(QuoteCommandLine, ANullTerminatedVectorGivesTheSameLine) {
+  const char* argv[] = {"C:\\bin\\libfront.exe", "-lib", "", "a b", "say \"hi\"", "end\\",
+                        nullptr};
+  std::vector<std::string> same(argv, argv + 6);
+  EXPECT_EQ(platform::quote_command_line(argv), platform::quote_command_line(same));
+  EXPECT_EQ(platform::quote_command_line(argv),
+            "C:\\bin\\libfront.exe -lib \"\" \"a b\" \"say \\\"hi\\\"\" end\\");
+}
+
 }  // namespace

@@ -1,0 +1,24 @@
+#include "filehandler/fcd.h"
+
+namespace qx::fh {
+
+FileStatus ansi74_status(FileStatus s) {
+  struct Row {
+    FileStatus from;
+    FileStatus to;
+  };
+  static const Row kTable[] = {
+      {status('0', '4'), kStatusOk},   {status('0', '5'), kStatusOk},
+      {status('0', '7'), kStatusOk},   {status('3', '5'), status9(13)},
+      {status('3', '8'), status9(210)}, {status('3', '9'), status9(139)},
+      {status('4', '1'), status9(141)}, {status('4', '2'), status9(142)},
+      {status('4', '3'), status9(143)}, {status('4', '4'), status9(144)},
+      {status('4', '6'), status9(146)}, {status('4', '7'), status9(147)},
+      {status('4', '8'), status9(148)}, {status('4', '9'), status9(149)},
+  };
+  for (const Row& r : kTable)
+    if (r.from == s) return r.to;
+  return s;
+}
+
+}  // namespace qx::fh

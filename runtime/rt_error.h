@@ -1,10 +1,18 @@
 // Numbered run-time errors.
 //
-// A run-time error is reported in the fixed report format and ends the run
-// unit through run-time exit with -1. Raised before the error-reporting
-// initialiser or after its terminator, it prints the one-line
-// "rts32: Error %d encountered during ..." text and ends the process at once.
+// A run-time error is reported in the fixed report format, shown to the
+// error procedures, and ends the run unit through run-time exit with -1.
+// Raised before the error-reporting initialiser or after its terminator,
+// it prints the one-line "rts32: Error %d encountered during ..." text and
+// ends the process at once. An error raised while another is being
+// reported prints "rts32: Fatal Error while attempting to process error
+// %d" with the first number and ends the run; a third ends the process at
+// once.
 #pragma once
+
+#include <cstdint>
+
+#include "filehandler/fcd.h"
 
 namespace qx::rt {
 
@@ -16,7 +24,55 @@ namespace qx::rt {
 [[noreturn]] void raise_error_text(int number, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
-// The number of the error being reported, 0 when none.
+// As raise_error_text, naming `file` (the current program's when null).
+[[noreturn]] void raise_error_text_for_file(int number, const char* file, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// A kind 1 ("Load") error for the module, program or library `name`:
+// "(Symbol `name')" for 118 and 119, "(name)" for the others; the name is
+// cut to 261 characters, and an empty or null name adds nothing.
+[[noreturn]] void raise_load_error(int number, const char* name);
+
+// A kind 1 error naming `file` in the head.
+[[noreturn]] void raise_load_error_for_file(int number, const char* file);
+
+// A kind 2 ("Runtime") error naming `file` in the head.
+[[noreturn]] void raise_service_error(int number, const char* file);
+
+// A kind 5 error at `offset` of `segment` of the current program;
+// kNoSegment reports it as an "Execution" error at segment 0.
+constexpr int32_t kNoSegment = -1;
+[[noreturn]] void raise_object_code_error(int number, int32_t segment, uint32_t offset);
+
+// A kind 5 error with "(in source, line n)" appended, segment and offset 0.
+[[noreturn]] void raise_object_code_error_at(int number, const char* source, uint32_t line);
+
+// An API error: codes 1000-1011 raise the error of the API table with
+// "(routine API error code)..." appended (routine "CBL_" when null), codes
+// below 1000 raise that number plainly, codes above 1011 raise 181.
+[[noreturn]] void raise_api_error(int code, const char* routine);
+
+// The run-time error an API code stands for (the code itself below 1000,
+// 181 above 1011).
+int api_error_number(int code);
+
+// The number of the error being reported, 0 when none, -1 after a nested
+// failure.
 int error_in_progress();
 
+// The number of the last error reported.
+int last_error_number();
+
+// The run-wide extended status of the last file operation, set by the
+// file handler's front end.
+void set_file_error_status(uint32_t status);
+uint32_t file_error_status();
+
 }  // namespace qx::rt
+
+extern "C" {
+// A kind 4 ("I/O") error for the FCD's status, naming the FCD's file (the
+// name area up to its first space or NUL, within the FCD's name length).
+// A name longer than 260 characters raises error 188 instead.
+[[noreturn]] void CBL_FILE_ERROR(const qx::fh::Fcd* fcd);
+}

@@ -8,6 +8,8 @@
 #include "platform/registration_section.h"
 #include "platform/signals.h"
 #include "runtime/command_line.h"
+#include "runtime/environment.h"
+#include "runtime/registry_merge.h"
 #include "runtime/registration_table.h"
 #include "runtime/unwind.h"
 
@@ -117,6 +119,8 @@ void stop_run(int flag, int32_t status) {
 }
 
 void run_time_entry(ProgramEntry main_program, const uint8_t* static_link_table) {
+  merge_registry_into_environment();
+  take_environment_snapshot();
   RunUnitState& s = state();
   platform::init_signals();
   s.static_link_table = static_link_table;

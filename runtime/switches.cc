@@ -1,10 +1,10 @@
 #include "runtime/switches.h"
 
 #include <cctype>
-#include <string>
 
-#include "platform/process.h"
+#include "runtime/environment.h"
 #include "runtime/registration.h"
+#include "runtime/tunable_settings.h"
 
 namespace qx::rt {
 
@@ -25,8 +25,7 @@ void set_defaults() {
 
 void switches_initialiser() {
   set_defaults();
-  std::string cobsw;
-  if (platform::get_env("COBSW", &cobsw)) apply_switch_text(cobsw.c_str());
+  if (const char* cobsw = lookup_variable("COBSW")) apply_switch_text(cobsw);
 }
 
 QX_INITIALISER(switches_initialiser, 230);
@@ -82,6 +81,8 @@ void apply_switch_text(const char* text) {
       uint32_t n = 0;
       while (is_digit(*p)) n = n * 10 + static_cast<uint32_t>(*p++ - '0');
       (c == 'd' ? g_switches.d : c == 'l' ? g_switches.l : g_switches.s) = n;
+      if (c == 'd') set_dynamic_dictionary_limit(n);
+      if (c == 'l') set_dynamic_memory_limit(n);
     } else if (c >= 'a' && c <= 'z') {
       g_switches.lower[c - 'a'] = sense;
       ++p;

@@ -1,0 +1,28 @@
+// Hooks that other layers install into error reporting. Nothing in the
+// run-time core installs them.
+#pragma once
+
+#include <cstdint>
+
+namespace qx::rt {
+
+// The error-text source: the explanatory text of an error number, or null
+// when it has none.
+using ErrorTextSource = const char* (*)(int32_t number);
+void set_error_text_source(ErrorTextSource source);
+ErrorTextSource error_text_source();
+
+// The observer: told of event 521 with the error number and its extra text
+// for every run-time error.
+constexpr int32_t kEventRunTimeError = 521;
+using ErrorObserver = void (*)(int32_t event, int32_t number, const char* text);
+void set_error_observer(ErrorObserver observer);
+ErrorObserver error_observer();
+
+// Called when an error is about to be reported, so that a program without
+// a console can start the text window to show it.
+using ErrorDisplayStarter = void (*)();
+void set_error_display_starter(ErrorDisplayStarter starter);
+ErrorDisplayStarter error_display_starter();
+
+}  // namespace qx::rt

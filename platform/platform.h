@@ -10,6 +10,7 @@
 // The build picks one; no code above this layer tests which.
 #pragma once
 
+#include "platform/console.h"
 #include "platform/error.h"
 #include "platform/handle.h"
 #include "platform/process.h"

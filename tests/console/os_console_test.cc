@@ -1,0 +1,173 @@
+// The console backends, driven through the console_child program: on a
+// pseudo-terminal (POSIX) from the terminal's side, and with no terminal at
+// all (both backends).
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/pty.h"
+#include "platform/time.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace platform {
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+::testing::AssertionResult Contains(const std::string& text, const std::string& part) {
+  if (text.find(part) != std::string::npos) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no \"" << part << "\" in:\n" << text;
+}
+
+class ConsoleOnTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!PtySession::supported()) GTEST_SKIP() << "no pseudo-terminals on this platform";
+  }
+
+  // Starts the child on a terminal of `size` and answers its cursor
+  // position query with `reply` (nothing when empty).
+  void start(const std::vector<std::string>& args, ConsoleSize size, const std::string& reply) {
+    std::vector<std::string> argv{qxtest::program_path("console_child")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ASSERT_EQ(pty_.start(argv[0], argv, size), kOk);
+    before_ = pty_.modes();
+    ASSERT_TRUE(before_.canonical && before_.echo && before_.signals);
+    ASSERT_TRUE(pty_.read_until("\x1b[6n", kWaitMs)) << pty_.output();
+    if (!reply.empty()) {
+      ASSERT_EQ(pty_.write(reply), kOk);
+    }
+    ASSERT_TRUE(pty_.read_until("ready", kWaitMs)) << pty_.output();
+  }
+
+  void expect_raw_now() {
+    TerminalModes now = pty_.modes();
+    EXPECT_FALSE(now.canonical);
+    EXPECT_FALSE(now.echo);
+    EXPECT_TRUE(now.signals) << "Ctrl-C must still be a signal";
+  }
+
+  // The output after the first occurrence of `marker`.
+  std::string after(const std::string& marker) const {
+    size_t at = pty_.output().find(marker);
+    return at == std::string::npos ? std::string() : pty_.output().substr(at);
+  }
+
+  PtySession pty_;
+  TerminalModes before_;
+};
+
+TEST_F(ConsoleOnTerminal, ReadsKeysInRawModeAndRestoresTheModes) {
+  // "z" is typed ahead of the cursor report and must not be lost.
+  ASSERT_NO_FATAL_FAILURE(start({"keys", "6"}, {100, 30}, "z\x1b[4;7R"));
+  EXPECT_TRUE(Contains(pty_.output(), "cursor=6,3 size=100x30"));
+  expect_raw_now();
+  // Return must arrive as 0x0D (no CR to LF translation), a lone ESC must be
+  // Escape once the terminal is quiet, Ctrl-Q must reach the program (no
+  // flow control).
+  ASSERT_EQ(pty_.write("\r"), kOk);
+  ASSERT_EQ(pty_.write("\x1b"), kOk);
+  sleep_ms(300);
+  ASSERT_EQ(pty_.write("\x1b[1;5DA\x11"), kOk);
+  ASSERT_TRUE(pty_.read_until("closed", kWaitMs)) << pty_.output();
+  const std::string out = pty_.output();
+  const char* kExpected[] = {
+      "key vk=5A ch=7A st=0000",  // z
+      "key vk=0D ch=0D st=0000",  // Return
+      "key vk=1B ch=1B st=0000",  // Escape
+      "key vk=25 ch=00 st=0108",  // control left (enhanced)
+      "key vk=41 ch=41 st=0010",  // shift a
+      "key vk=51 ch=11 st=0008",  // control q
+  };
+  size_t at = 0;
+  for (const char* line : kExpected) {
+    size_t found = out.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line << " in order, in:\n" << out;
+    if (found != std::string::npos) at = found;
+  }
+  EXPECT_TRUE(Contains(out, "queue empty"));
+  EXPECT_EQ(out.find("^["), std::string::npos) << "keys were echoed";
+  int code = -1, sig = -1;
+  ASSERT_TRUE(pty_.wait(kWaitMs, &code, &sig));
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(sig, 0);
+  EXPECT_TRUE(pty_.modes() == before_) << "terminal modes not restored";
+}
+
+TEST_F(ConsoleOnTerminal, CtrlCEndsTheProgramAndRestoresTheModes) {
+  ASSERT_NO_FATAL_FAILURE(start({"hold"}, {80, 24}, ""));
+  EXPECT_TRUE(Contains(pty_.output(), "cursor=0,0 size=80x24")) << "no cursor report: home";
+  expect_raw_now();
+  size_t ready_end = pty_.output().size();
+  ASSERT_EQ(pty_.write("\x03"), kOk);
+  int code = -1, sig = -1;
+  ASSERT_TRUE(pty_.wait(kWaitMs, &code, &sig)) << pty_.output();
+  EXPECT_EQ(sig, SIGINT);
+  EXPECT_TRUE(pty_.modes() == before_) << "terminal modes not restored after SIGINT";
+  // The colours and the cursor were given back on the way out.
+  EXPECT_TRUE(Contains(pty_.output().substr(ready_end), "\x1b[0m\x1b[?25h"));
+}
+
+TEST_F(ConsoleOnTerminal, ScreenOperationsPaintTheTerminalAndReadBack) {
+  ASSERT_NO_FATAL_FAILURE(start({"screen"}, {40, 12}, "\x1b[1;1R"));
+  ASSERT_TRUE(pty_.read_until("done", kWaitMs)) << pty_.output();
+  int code = -1, sig = -1;
+  ASSERT_TRUE(pty_.wait(kWaitMs, &code, &sig));
+  EXPECT_EQ(code, 0);
+  const std::string out = pty_.output();
+  // Four cells from column 38 of line 1 on a 40-column screen: two on line
+  // 1 and two wrapped to line 2, painted at those positions in red on blue.
+  EXPECT_TRUE(Contains(out, "wrap: W/14 X/14 Y/14 Z/14 "));
+  EXPECT_TRUE(Contains(out, "\x1b[2;39H\x1b[0;31;44mWX"));
+  EXPECT_TRUE(Contains(out, "\x1b[3;1H\x1b[0;31;44mYZ"));
+  // Per-cell attributes, then an attribute-only write that keeps the 'b'.
+  EXPECT_TRUE(Contains(out, "cells: a/1E b/4F "));
+  EXPECT_TRUE(Contains(out, "\x1b[5;5H\x1b[0;97;41mb"));
+  // Scrolling columns 0-1 of lines 5-6 up one line leaves column 2 alone.
+  EXPECT_TRUE(Contains(out, "scroll: 1/02 2/02 c/07 | ./07 ./07 3/02 "));
+  EXPECT_TRUE(Contains(out, "off screen: 87 0"));
+  EXPECT_TRUE(Contains(out, "\x1b]0;child title\a"));
+  EXPECT_TRUE(Contains(out, "title: child title"));
+  EXPECT_TRUE(Contains(out, "\x1b[?25l"));
+  EXPECT_TRUE(Contains(out, "shape: 100 0"));
+  EXPECT_TRUE(Contains(out, "\x1b[9;8H"));
+  EXPECT_TRUE(Contains(out, "at: 7,8"));
+  EXPECT_TRUE(Contains(out, "mode: 01"));
+  // Closing gives back the cursor shape and visibility.
+  EXPECT_TRUE(Contains(after("done"), "\x1b[0 q\x1b[?25h"));
+  EXPECT_TRUE(pty_.modes() == before_);
+}
+
+TEST_F(ConsoleOnTerminal, TeletypeTextWrapsAndScrollsAtTheBottom) {
+  ASSERT_NO_FATAL_FAILURE(start({"keys", "0"}, {10, 3}, "\x1b[3;1R"));
+  // The child wrote its report lines at the bottom of a 3-line screen: each
+  // line feed there scrolled the screen with a line feed on the last line
+  // (which the terminal's output processing sends on as CR LF).
+  ASSERT_TRUE(pty_.read_until("closed", kWaitMs)) << pty_.output();
+  const std::string out = pty_.output();
+  EXPECT_TRUE(Contains(out, "\x1b[3;1H\x1b[0m\r\n"));
+  int code = -1, sig = -1;
+  ASSERT_TRUE(pty_.wait(kWaitMs, &code, &sig));
+  EXPECT_EQ(code, 0);
+}
+
+TEST(ConsoleWithoutTerminal, ReportsNoConsoleAndTheStreamsStayUsable) {
+  qxtest::TempDir dir;
+  std::string in = dir.file("in"), out = dir.file("out");
+  qxtest::write_file(in, "hello\nworld\n");
+  std::string child = qxtest::program_path("console_child");
+  int code = -1;
+  ASSERT_EQ(run_without_terminal(child, {child, "none"}, in, out, &code), kOk);
+  EXPECT_EQ(code, 0);
+  std::string got = qxtest::read_file(out);
+  EXPECT_TRUE(Contains(got, "present=0 open="));
+  EXPECT_EQ(got.find(" open=0 "), std::string::npos) << got;
+  EXPECT_TRUE(Contains(got, "is_open=0 size=80x25 text=6 event_end=1\n"));
+  EXPECT_TRUE(Contains(got, "input=hello\nworld\n"));
+}
+
+}  // namespace
+}  // namespace platform

@@ -51,8 +51,8 @@ enum class RegistryEnum {
 // Value number `index` (0 upwards) of `key`, with its name in at most
 // `max_name` bytes and its data in at most `max_data` bytes (each counting
 // the terminating NUL).
-RegistryEnum enum_registry_value(RegistryKey key, uint32_t index, size_t max_name,
-                                 size_t max_data, RegistryValue* value);
+RegistryEnum enum_registry_value(RegistryKey key, uint32_t index, size_t max_name, size_t max_data,
+                                 RegistryValue* value);
 
 // Replaces each %NAME% in `text` by the value of environment variable NAME
 // (references to unset variables stay as written). False when the result

@@ -6,8 +6,8 @@
 #include "runtime/environment.h"
 #include "runtime/error_messages.h"
 #include "runtime/registration.h"
-#include "runtime/run_unit.h"
 #include "runtime/rt_error.h"
+#include "runtime/run_unit.h"
 #include "runtime/runtime_directory.h"
 #include "runtime/search_list.h"
 

@@ -24,7 +24,8 @@ uint8_t* name_buffer() {
 }
 
 bool all_fill(const uint8_t* buffer, uint8_t fill) {
-  return fill != ' ' && std::all_of(buffer, buffer + kNameBuffer, [&](uint8_t c) { return c == fill; });
+  return fill != ' ' &&
+         std::all_of(buffer, buffer + kNameBuffer, [&](uint8_t c) { return c == fill; });
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "runtime/error_procedures.h"
 
+#include <cstring>
 #include <new>
 
 #include "platform/handle.h"
@@ -7,8 +8,6 @@
 #include "runtime/registration.h"
 #include "runtime/run_unit.h"
 #include "runtime/switches.h"
-
-#include <cstring>
 
 namespace qx::rt {
 
@@ -56,10 +55,8 @@ int32_t install_error_procedure(uint8_t install_flag, ErrorProcedure procedure) 
         }
         error_list().insert(kInstalledOrder, key);
         return 0;
-      case 1:
-        return error_list().remove(key) ? 0 : 1;
-      default:
-        return -1;
+      case 1: return error_list().remove(key) ? 0 : 1;
+      default: return -1;
     }
   } catch (const std::bad_alloc&) {
     return 1;

@@ -62,8 +62,7 @@ const char* error_kind_word(int kind, bool segment_given) {
     case kErrorKindRuntime: return message_text(kMsgRuntime);
     case kErrorKindExecution: return message_text(kMsgExecution);
     case kErrorKindIo: return message_text(kMsgIo);
-    case kErrorKindObjectCode:
-      return message_text(segment_given ? kMsgObjectCode : kMsgExecution);
+    case kErrorKindObjectCode: return message_text(segment_given ? kMsgObjectCode : kMsgExecution);
     default: return message_text(kMsgUnknown);
   }
 }

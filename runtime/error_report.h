@@ -41,11 +41,11 @@ struct ReportParts {
   int kind = kErrorKindExecution;
   bool segment_given = false;  // kind 5: a segment number was given
   std::string file;
-  std::string code;            // the error code text
+  std::string code;  // the error code text
   uint32_t offset = 0;
   int32_t segment = 0;
-  int32_t number = 0;          // for the error text and behind the NUL
-  std::string extra;           // the "(...)" text, may be empty
+  int32_t number = 0;  // for the error text and behind the NUL
+  std::string extra;   // the "(...)" text, may be empty
 };
 
 // Composes the report: the head (message 13), the error-text source's text

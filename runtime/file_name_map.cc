@@ -98,8 +98,8 @@ FileNameMapTable::FileNameMapTable(const std::vector<std::string>& environment) 
     const char* key;
     int kind;
   } kBuiltIn[kBuiltInNames] = {
-      {"stdin", kMapStdin},   {":CI:", kMapStdin},   {"stdout", kMapStdout}, {":CO:", kMapStdout},
-      {"stderr", kMapStderr}, {":CE:", kMapStderr},  {"ERR:", kMapStderr},   {"err:", kMapStderr},
+      {"stdin", kMapStdin},   {":CI:", kMapStdin},  {"stdout", kMapStdout}, {":CO:", kMapStdout},
+      {"stderr", kMapStderr}, {":CE:", kMapStderr}, {"ERR:", kMapStderr},   {"err:", kMapStderr},
   };
   for (const auto& b : kBuiltIn) {
     FileNameMapEntry e;
@@ -172,7 +172,8 @@ int map_file_name(const FileNameMapTable& table, const std::string& name_in, boo
     if (value && *value) {
       out->kind = kMapName;
       out->search_list = std::strchr(value, ';') != nullptr;
-      out->names[0] = remainder.empty() ? std::string(value) : search_list(remainder, value, no_search);
+      out->names[0] =
+          remainder.empty() ? std::string(value) : search_list(remainder, value, no_search);
       return out->kind;
     }
   }

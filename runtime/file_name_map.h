@@ -12,9 +12,9 @@ namespace qx::rt {
 // Kinds of result.
 constexpr int kMapUnresolvable = -1;
 constexpr int kMapUnchanged = 0;
-constexpr int kMapName = 1;           // names[0], possibly found along a search list
-constexpr int kMapThreeNames = 2;     // commands per open mode: input, output, I-O
-constexpr int kMapDataIndex = 3;      // names[0] data file, names[1] index file
+constexpr int kMapName = 1;        // names[0], possibly found along a search list
+constexpr int kMapThreeNames = 2;  // commands per open mode: input, output, I-O
+constexpr int kMapDataIndex = 3;   // names[0] data file, names[1] index file
 constexpr int kMapStdin = 5;
 constexpr int kMapStdout = 6;
 constexpr int kMapStderr = 7;
@@ -66,7 +66,6 @@ int map_file_name(const FileNameMapTable& table, const std::string& name, bool t
 
 // The same with the run-time's table, built from the environment at the
 // first request (error 105 when memory runs out).
-int map_file_name(const std::string& name, bool try_variables, bool no_search,
-                  MappedFileName* out);
+int map_file_name(const std::string& name, bool try_variables, bool no_search, MappedFileName* out);
 
 }  // namespace qx::rt

@@ -50,8 +50,8 @@ int read_message_from_path(const std::string& path, int number, char* buffer, si
     // Whether the line just ended holds the message; the text is in `text`.
     auto holds_message = [&]() {
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      bool usable = !overlong && !line.empty() && line[0] != '#' &&
-                    line.find('\0') == std::string::npos;
+      bool usable =
+          !overlong && !line.empty() && line[0] != '#' && line.find('\0') == std::string::npos;
       bool found = usable && message_of_line(line, number, &text);
       line.clear();
       overlong = false;

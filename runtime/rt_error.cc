@@ -7,12 +7,12 @@
 
 #include "platform/handle.h"
 #include "platform/process.h"
+#include "runtime/big_endian.h"
 #include "runtime/current_program_view.h"
 #include "runtime/error_hooks.h"
 #include "runtime/error_messages.h"
 #include "runtime/error_procedures.h"
 #include "runtime/error_report.h"
-#include "runtime/big_endian.h"
 #include "runtime/run_unit.h"
 #include "runtime/switches.h"
 
@@ -107,18 +107,20 @@ std::string format_text(size_t limit, const char* format, va_list ap) {
   g_state.last = r.number;
   if (ErrorDisplayStarter start = error_display_starter()) start();
 
+  ErrorObserver observe = error_observer();
   if (program.error_trap) {
     int32_t value = r.number;
-    if (r.io) value = extended ? static_cast<int32_t>(g_state.file_status)
-                      : r.key1 == '9' ? r.key2
-                                      : kTrapIoDefault;
-    if (ErrorObserver observe = error_observer()) observe(kEventRunTimeError, r.number, r.extra.c_str());
+    if (r.io)
+      value = extended        ? static_cast<int32_t>(g_state.file_status)
+              : r.key1 == '9' ? r.key2
+                              : kTrapIoDefault;
+    if (observe) observe(kEventRunTimeError, r.number, r.extra.c_str());
     g_state.guard = Guard::kIdle;
     program.error_trap(value);
     // A trap point that does not take control leaves the error to be
     // reported as usual.
     g_state.guard = Guard::kReporting;
-  } else if (ErrorObserver observe = error_observer()) {
+  } else if (observe) {
     observe(kEventRunTimeError, r.number, r.extra.c_str());
   }
 

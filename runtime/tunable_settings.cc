@@ -7,7 +7,7 @@ namespace qx::rt {
 
 namespace {
 
-constexpr uint32_t kBool = kTunableBoolean | kTunableUpperCase;  // 0x81
+constexpr uint32_t kBool = kTunableBoolean | kTunableUpperCase;       // 0x81
 constexpr uint32_t kFlagMask = kTunableFlagMask | kTunableUpperCase;  // 0x85
 
 uint32_t g_command_line_linkage = 0;
@@ -48,15 +48,13 @@ QX_TUNABLE(g_environment_mapper, "environment_mapper", kBool, 0, 0, 1, 1);
 QX_TUNABLE(g_program_environment_mapper, "program_environment_mapper", kBool, 0, 0, 1, 1);
 QX_TUNABLE(g_shared_memory_segment_size, "shared_memory_segment_size", kTunableInteger, 8192,
            4294967295u, 1, 1);
-QX_TUNABLE(g_dynamic_dictionary_limit, "dynamic_dictionary_limit", kTunableInteger, 0,
-           2147483647u, 1, 1);
-QX_TUNABLE(g_dynamic_memory_limit, "dynamic_memory_limit", kTunableInteger, 0, 2147483647u, 1,
-           1);
+QX_TUNABLE(g_dynamic_dictionary_limit, "dynamic_dictionary_limit", kTunableInteger, 0, 2147483647u,
+           1, 1);
+QX_TUNABLE(g_dynamic_memory_limit, "dynamic_memory_limit", kTunableInteger, 0, 2147483647u, 1, 1);
 QX_TUNABLE(g_core_on_error, "core_on_error", kTunableInteger, 0, 2, 1, 1);
 QX_TUNABLE(g_debug_on_error, "debug_on_error", kTunableInteger, 0, 2, 1, 1);
 QX_TUNABLE(g_dynamic_debug_cmd_ptrace, "dynamic_debug_cmd_ptrace", kTunableText, 0, 0, 0, 1);
-QX_TUNABLE(g_dynamic_debug_cmd_nonptrace, "dynamic_debug_cmd_nonptrace", kTunableText, 0, 0, 0,
-           1);
+QX_TUNABLE(g_dynamic_debug_cmd_nonptrace, "dynamic_debug_cmd_nonptrace", kTunableText, 0, 0, 0, 1);
 QX_TUNABLE(g_same_proc_excl_detection, "same_proc_excl_detection", kBool, 0, 0, 1, 1);
 QX_TUNABLE(g_isam_open_key_check, "isam_open_key_check", kBool, 0, 0, 1, 1);
 QX_TUNABLE(g_isam_block_size, "isam_block_size", kTunablePower, 512, 4096, 2, 1);

@@ -120,7 +120,8 @@ int store_value(const ConfigRecord* record, uint32_t* word, const char* value, b
   uint32_t n = 0;
   switch (kind) {
     case kTunableInteger:
-      if (!parse_number(value, &n) || n < record->minimum || n > record->maximum) return kErrorConfig;
+      if (!parse_number(value, &n) || n < record->minimum || n > record->maximum)
+        return kErrorConfig;
       if (record->step != 0 && (n - record->minimum) % record->step != 0) return kErrorConfig;
       *word = n;
       return 0;
@@ -128,8 +129,7 @@ int store_value(const ConfigRecord* record, uint32_t* word, const char* value, b
       if (!parse_truth(value, &truth)) return kErrorConfig;
       *word = truth ? record->step : 0;
       return 0;
-    case kTunableText:
-      return store_text(word, value);
+    case kTunableText: return store_text(word, value);
     case kTunableBit:
       if (!have_bit || bit < record->minimum || bit > record->maximum || bit > 31 ||
           !parse_truth(value, &truth))
@@ -146,8 +146,7 @@ int store_value(const ConfigRecord* record, uint32_t* word, const char* value, b
       if (!parse_truth(value, &truth)) return kErrorConfig;
       *word = truth ? (*word | record->step) : (*word & ~record->step);
       return 0;
-    default:
-      return kErrorConfig;
+    default: return kErrorConfig;
   }
 }
 

@@ -1,11 +1,12 @@
-#include <cerrno>
+#include "platform/input_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
-#include "platform/input_file.h"
 #include "platform/posix/posix_error.h"
 
 namespace platform {

@@ -1,6 +1,6 @@
-#include <windows.h>
-
 #include "platform/input_file.h"
+
+#include <windows.h>
 
 namespace platform {
 

@@ -1,8 +1,8 @@
+#include "platform/registry.h"
+
 #include <windows.h>
 
 #include <vector>
-
-#include "platform/registry.h"
 
 namespace platform {
 
@@ -55,8 +55,8 @@ bool read_registry_string(RegistryKey key, const std::string& name, size_t max_b
   return true;
 }
 
-RegistryEnum enum_registry_value(RegistryKey key, uint32_t index, size_t max_name,
-                                 size_t max_data, RegistryValue* value) {
+RegistryEnum enum_registry_value(RegistryKey key, uint32_t index, size_t max_name, size_t max_data,
+                                 RegistryValue* value) {
   if (key == kNoRegistryKey || max_name == 0) return RegistryEnum::kEnd;
   std::vector<char> name(max_name);
   std::vector<char> data(max_data + 1);

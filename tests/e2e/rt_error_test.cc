@@ -64,6 +64,8 @@ std::vector<ReportCase> report_cases() {
        head("I/O", "3/5 (ANS85)", std::string(260, 'n')).substr(0, 323) + none, ""},
       {"plain", {"plain", "173"}, {}, head("Execution", "173") + none, ""},
       {"with_text", {"text", "114"}, {}, head("Execution", "114") + "\n(Signal 11)" + none, ""},
+      {"with_text_for_file", {"text_for_file", "161", "DATA.DAT"}, {},
+       head("Execution", "161", "DATA.DAT") + "\n(detail)" + none, ""},
       {"load_symbol", {"load", "118", "MYENTRY"}, {},
        head("Load", "118") + "\n(Symbol `MYENTRY')" + none, ""},
       {"load_missing_module", {"load", "107", "I_SHAREDMEM"}, {},

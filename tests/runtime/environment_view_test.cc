@@ -8,6 +8,7 @@
 
 #include "platform/process.h"
 #include "runtime/big_endian.h"
+#include "runtime/current_program_view.h"
 #include "runtime/environment.h"
 #include "runtime/environment_name_value.h"
 
@@ -105,6 +106,22 @@ TEST_F(EnvironmentView, EnvironmentValue) {
   platform::set_env(std::string(255, 'Q'), "long name");
   EXPECT_EQ(accept_value(std::string(255, 'Q') + "XYZ", 9).field, "long name");
   platform::set_env(std::string(255, 'Q'), "");
+}
+
+bool program_filled_with_z(CurrentProgramView* view) {
+  view->working_storage_fill = 'Z';
+  return true;
+}
+
+// A name buffer of 255 fill characters is the program's unset item.
+TEST_F(EnvironmentView, NameOfFillCharactersIsNoName) {
+  platform::set_env(std::string(255, 'Z'), "zzz");
+  EXPECT_EQ(accept_value(std::string(255, 'Z'), 3).exception, 0);
+  set_current_program_provider(program_filled_with_z);
+  EXPECT_EQ(accept_value(std::string(255, 'Z'), 3).exception, 128);
+  EXPECT_EQ(accept_value(std::string(254, 'Z'), 3).exception, 128);  // padded: no such variable
+  set_current_program_provider(nullptr);
+  platform::set_env(std::string(255, 'Z'), "");
 }
 
 }  // namespace

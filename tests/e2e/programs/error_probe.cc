@@ -2,7 +2,7 @@
 // name, with the error procedures and hooks that the case needs.
 //
 //   error_probe io KEY1 KEY2 STATUS_TYPE NAME [EXTENDED_STATUS]
-//   error_probe plain N | text N | load N NAME | load_empty N | load_file N FILE | service N FILE
+//   error_probe plain N | text N | text_for_file N FILE | load N NAME | load_empty N | load_file N FILE | service N FILE
 //   error_probe object N SEGMENT OFFSET | object_at N SOURCE LINE | api CODE [ROUTINE]
 //   error_probe nested | third | composing | text_source N | silence | order | remove
 //   error_probe message_file N | message_no_memory | finalization
@@ -96,6 +96,9 @@ int32_t error_probe(int32_t count, void** params) {
   }
   if (mode == "plain") raise_error(number_arg(params, count, 1));
   if (mode == "text") raise_error_text(number_arg(params, count, 1), "(Signal %d)", 11);
+  if (mode == "text_for_file")
+    raise_error_text_for_file(number_arg(params, count, 1), text_arg(params, count, 2), "(%s)",
+                              "detail");
   if (mode == "load") raise_load_error(number_arg(params, count, 1), text_arg(params, count, 2));
   if (mode == "load_empty") raise_load_error(number_arg(params, count, 1), "");
   if (mode == "load_file")

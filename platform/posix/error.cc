@@ -32,6 +32,11 @@ OsError error_from_errno(int err) {
     case ESPIPE: return kErrorInvalidFunction;
     case ENOSYS:
     case EOPNOTSUPP: return kErrorNotSupported;
+    case EXDEV: return kErrorNotSameDevice;
+    case ETIMEDOUT: return kErrorWaitTimeout;
+    case ETXTBSY:
+    case EBUSY: return kErrorSharingViolation;
+    case EIO: return kErrorIoDevice;
     default: return kErrorInvalidFunction;
   }
 }

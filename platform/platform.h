@@ -11,9 +11,15 @@
 #pragma once
 
 #include "platform/console.h"
+#include "platform/directory.h"
 #include "platform/error.h"
+#include "platform/fault.h"
+#include "platform/file.h"
+#include "platform/file_lock.h"
+#include "platform/file_system.h"
 #include "platform/handle.h"
 #include "platform/process.h"
+#include "platform/shared_memory.h"
 #include "platform/signals.h"
 #include "platform/spawn.h"
 #include "platform/time.h"

@@ -76,6 +76,11 @@ class PtySession {
   std::string output_;
 };
 
+// Puts a key event into the console's input, as if typed (Win32
+// WriteConsoleInput; the console must be open). POSIX has no such thing:
+// kErrorNotSupported, and its keys are typed on a PtySession instead.
+OsError inject_console_key(const KeyEvent& key);
+
 // Runs `program` with `argv` outside any terminal (POSIX: in a session of its
 // own with no controlling terminal; Win32: detached from the console), with
 // standard input read from `stdin_path` and standard output and error

@@ -150,6 +150,8 @@ bool PtySession::wait(int timeout_ms, int* exit_code, int* signal) {
   }
 }
 
+OsError inject_console_key(const KeyEvent&) { return kErrorNotSupported; }
+
 OsError run_without_terminal(const std::string& program, const std::vector<std::string>& argv,
                              const std::string& stdin_path, const std::string& stdout_path,
                              int* exit_code) {

@@ -25,6 +25,24 @@ TerminalModes PtySession::modes() const { return TerminalModes{}; }
 
 bool PtySession::wait(int, int*, int*) { return false; }
 
+OsError inject_console_key(const KeyEvent& key) {
+  HANDLE in = ::CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  if (in == INVALID_HANDLE_VALUE) return static_cast<OsError>(::GetLastError());
+  INPUT_RECORD rec = {};
+  rec.EventType = KEY_EVENT;
+  rec.Event.KeyEvent.bKeyDown = key.key_down ? TRUE : FALSE;
+  rec.Event.KeyEvent.wRepeatCount = key.repeat_count;
+  rec.Event.KeyEvent.wVirtualKeyCode = key.virtual_key;
+  rec.Event.KeyEvent.uChar.AsciiChar = static_cast<CHAR>(key.character);
+  rec.Event.KeyEvent.dwControlKeyState = key.control_state;
+  DWORD n = 0;
+  BOOL ok = ::WriteConsoleInputA(in, &rec, 1, &n);
+  OsError err = ok && n == 1 ? kOk : static_cast<OsError>(::GetLastError());
+  ::CloseHandle(in);
+  return err;
+}
+
 OsError run_without_terminal(const std::string& program, const std::vector<std::string>& argv,
                              const std::string& stdin_path, const std::string& stdout_path,
                              int* exit_code) {

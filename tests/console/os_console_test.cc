@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/pty.h"
@@ -167,6 +170,100 @@ TEST(ConsoleWithoutTerminal, ReportsNoConsoleAndTheStreamsStayUsable) {
   EXPECT_EQ(got.find(" open=0 "), std::string::npos) << got;
   EXPECT_TRUE(Contains(got, "is_open=0 size=80x25 text=6 event_end=1\n"));
   EXPECT_TRUE(Contains(got, "input=hello\nworld\n"));
+}
+
+// Where the console can be driven from inside the process (a Win32
+// console), the same operations are checked against what the console reads
+// back. Terminals are driven from outside, above.
+class ConsoleInProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (PtySession::supported()) GTEST_SKIP() << "terminals are tested on a pseudo-terminal";
+    if (!console_present()) {
+      // A run that was set up on a console must not pass by skipping.
+      if (std::getenv("QX_EXPECT_CONSOLE")) FAIL() << "no console, though one was expected";
+      GTEST_SKIP() << "this process has no console";
+    }
+    ASSERT_EQ(open_console(), kOk);
+  }
+  void TearDown() override { close_console(); }
+
+  // The cells as "c/AA" items, as the child reports them.
+  std::string read(ConsolePos pos, size_t n) {
+    std::vector<ConsoleCell> cells(n);
+    size_t got = 0;
+    EXPECT_EQ(read_console_cells(pos, cells.data(), n, &got), kOk);
+    std::string s;
+    char buf[16];
+    for (size_t i = 0; i < got; ++i) {
+      std::snprintf(buf, sizeof buf, "%c/%02X ", cells[i].ch, cells[i].attr);
+      s += buf;
+    }
+    return s;
+  }
+};
+
+TEST_F(ConsoleInProcess, WritesReadBackWithTheirAttributes) {
+  ConsoleSize size = console_size();
+  ASSERT_GE(size.columns, 10);
+  ASSERT_GE(size.lines, 8);
+  size_t n = 0;
+  // Wrapping at the right edge.
+  ASSERT_EQ(write_console_chars({size.columns - 2, 1}, "WXYZ", 4, 0x14, &n), kOk);
+  EXPECT_EQ(n, 4u);
+  EXPECT_EQ(read({size.columns - 2, 1}, 4), "W/14 X/14 Y/14 Z/14 ");
+  ConsoleCell cells[2] = {{'a', 0x1E}, {'b', 0x70}};
+  ASSERT_EQ(write_console_cells({3, 4}, cells, 2), kOk);
+  uint16_t attr = 0x4F;
+  ASSERT_EQ(write_console_attrs({4, 4}, &attr, 1), kOk);
+  EXPECT_EQ(read({3, 4}, 2), "a/1E b/4F ");
+  // A rectangle scrolled up one line; the column beside it stays.
+  write_console_chars({0, 5}, "abc", 3, 0x07);
+  write_console_chars({0, 6}, "123", 3, 0x02);
+  ASSERT_EQ(scroll_console({0, 5, 1, 6}, 1, {'.', 0x07}), kOk);
+  EXPECT_EQ(read({0, 5}, 3), "1/02 2/02 c/07 ");
+  EXPECT_EQ(read({0, 6}, 3), "./07 ./07 3/02 ");
+  EXPECT_EQ(write_console_chars({size.columns, 0}, "q", 1, 7, &n), kErrorInvalidParameter);
+}
+
+TEST_F(ConsoleInProcess, CursorTitleAndInputMode) {
+  ASSERT_EQ(set_console_cursor({7, 3}), kOk);
+  ConsolePos pos{};
+  ASSERT_EQ(get_console_cursor(&pos), kOk);
+  EXPECT_EQ(pos.column, 7);
+  EXPECT_EQ(pos.line, 3);
+  ASSERT_EQ(set_console_title("in-process title"), kOk);
+  std::string title;
+  ASSERT_EQ(get_console_title(&title), kOk);
+  EXPECT_EQ(title, "in-process title");
+  uint32_t mode = 0;
+  ASSERT_EQ(get_console_input_mode(&mode), kOk);
+  ASSERT_EQ(set_console_input_mode(kInputProcessed), kOk);
+  uint32_t now = 0;
+  ASSERT_EQ(get_console_input_mode(&now), kOk);
+  EXPECT_EQ(now & (kInputProcessed | kInputLine | kInputEcho), kInputProcessed);
+  set_console_input_mode(mode);
+}
+
+TEST_F(ConsoleInProcess, KeyEventsComeBackAsTyped) {
+  ConsoleEvent ev;
+  while (read_console_event(&ev, 0) == ReadStatus::kEvent) {
+  }
+  KeyEvent typed;
+  typed.virtual_key = kVkF1 + 10;
+  typed.control_state = kShiftPressed | kEnhancedKey;
+  ASSERT_EQ(inject_console_key(typed), kOk);
+  ASSERT_EQ(read_console_event(&ev, 1000), ReadStatus::kEvent);
+  ASSERT_EQ(ev.kind, ConsoleEvent::Kind::kKey);
+  EXPECT_TRUE(ev.key.key_down);
+  EXPECT_EQ(ev.key.virtual_key, kVkF1 + 10);
+  EXPECT_EQ(ev.key.control_state, kShiftPressed | kEnhancedKey);
+  // Every console event is passed through, so the console may add its own
+  // (modifier keys, focus); once they are read, a read times out.
+  ReadStatus after;
+  int others = 0;
+  while ((after = read_console_event(&ev, 50)) == ReadStatus::kEvent && others < 100) ++others;
+  EXPECT_EQ(after, ReadStatus::kTimeout);
 }
 
 }  // namespace

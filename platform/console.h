@@ -6,7 +6,11 @@
 // VT (xterm) sequences: the terminal is put into raw input mode at open and
 // its modes are restored at close, at exit() and when a terminating signal
 // (Ctrl-C, Ctrl-\, hang-up, SIGTERM) ends the process. Ctrl-C still becomes a
-// SIGINT (the signal keys stay on).
+// SIGINT (the signal keys stay on). The signal handler that restores the
+// modes is installed at open only on those signals that have their default
+// action and are not blocked then; once signals.h routes a signal, that
+// route owns the way out, and it must end through exit() (or close the
+// console) for the modes to come back.
 //
 // Coordinates are zero-based: column 0, line 0 is the top left cell.
 //

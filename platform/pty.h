@@ -48,6 +48,10 @@ class PtySession {
   OsError start(const std::string& program, const std::vector<std::string>& argv,
                 ConsoleSize size);
 
+  // Gives the terminal a new window size, as a terminal window does when it
+  // is resized (the child gets SIGWINCH).
+  OsError resize(ConsoleSize size);
+
   // Types bytes at the terminal.
   OsError write(const std::string& bytes);
 

@@ -7,8 +7,10 @@
 //
 // The saved terminal modes are given back at close, at exit() and from a
 // handler of the terminating signals; the handler is installed only on
-// signals that have their default action at open, so a later router of the
-// signals (platform/signals.h) replaces it and then owns the way out.
+// signals that have their default action and are not blocked at open, so a
+// router of the signals (platform/signals.h, which blocks them and waits for
+// them on a thread of its own) is left alone, replaces the handler when it
+// routes later, and then owns the way out.
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -45,6 +48,9 @@ constexpr int kGuardedCount = sizeof(kGuardedSignals) / sizeof(kGuardedSignals[0
 volatile sig_atomic_t g_tty_fd = -1;
 struct termios g_saved_modes;
 volatile sig_atomic_t g_resized = 0;
+// Written by the resize handler so that a wait for input wakes up even when
+// the signal arrives just before it starts.
+volatile sig_atomic_t g_wake_fd = -1;
 
 const char kResetSequence[] = "\x1b[0m\x1b[?25h";
 
@@ -69,7 +75,17 @@ void terminating_signal_handler(int sig) {
   errno = saved_errno;
 }
 
-void resize_signal_handler(int) { g_resized = 1; }
+void resize_signal_handler(int) {
+  int saved_errno = errno;
+  g_resized = 1;
+  int fd = g_wake_fd;
+  if (fd >= 0) {
+    char one = 1;
+    ssize_t ignored = ::write(fd, &one, 1);
+    (void)ignored;
+  }
+  errno = saved_errno;
+}
 
 struct Console {
   int fd = -1;
@@ -89,6 +105,8 @@ struct Console {
   struct sigaction previous[kGuardedCount];
   bool resize_guarded = false;
   struct sigaction previous_resize;
+  int wake_read = -1;  // the resize handler's wake-up pipe
+  int wake_write = -1;
 };
 
 Console& state() {
@@ -210,11 +228,18 @@ void resize_shadow(ConsoleSize size) {
 }
 
 // Waits up to `timeout_ms` (negative: no limit) for input; true when some
-// is there. EINTR returns false early so that a resize is seen.
+// is there. A resize wakes it early with false, so that it is seen.
 bool wait_input(int fd, int timeout_ms) {
-  struct pollfd p = {fd, POLLIN, 0};
-  int n = ::poll(&p, 1, timeout_ms);
-  return n > 0;
+  int wake = state().wake_read;
+  struct pollfd p[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+  int n = ::poll(p, wake >= 0 ? 2 : 1, timeout_ms);
+  if (n <= 0) return false;
+  if (wake >= 0 && (p[1].revents & POLLIN)) {
+    char buf[16];
+    while (::read(wake, buf, sizeof buf) > 0) {
+    }
+  }
+  return (p[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
 // Reads what is there into the input buffer. false at end of input or on
@@ -276,9 +301,15 @@ bool query_cursor(ConsolePos* pos) {
 
 void install_guards() {
   Console& c = state();
+  // A signal blocked here is taken by a signal-waiting thread (signals.h):
+  // its router owns the way out, and a handler would only look foreign.
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  ::pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
   for (int i = 0; i < kGuardedCount; ++i) {
     struct sigaction cur;
     c.guarded[i] = false;
+    if (sigismember(&blocked, kGuardedSignals[i]) == 1) continue;
     if (::sigaction(kGuardedSignals[i], nullptr, &cur) != 0) continue;
     if (cur.sa_handler != SIG_DFL || (cur.sa_flags & SA_SIGINFO)) continue;
     struct sigaction sa = {};
@@ -289,6 +320,11 @@ void install_guards() {
   }
   struct sigaction cur;
   c.resize_guarded = false;
+  int wake[2];
+  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  c.wake_read = wake[0];
+  c.wake_write = wake[1];
+  g_wake_fd = wake[1];
   if (::sigaction(SIGWINCH, nullptr, &cur) == 0 && cur.sa_handler == SIG_DFL &&
       !(cur.sa_flags & SA_SIGINFO)) {
     struct sigaction sa = {};
@@ -315,6 +351,10 @@ void remove_guards() {
     if (::sigaction(SIGWINCH, nullptr, &cur) == 0 && cur.sa_handler == resize_signal_handler)
       ::sigaction(SIGWINCH, &c.previous_resize, nullptr);
   }
+  g_wake_fd = -1;
+  if (c.wake_read >= 0) ::close(c.wake_read);
+  if (c.wake_write >= 0) ::close(c.wake_write);
+  c.wake_read = c.wake_write = -1;
 }
 
 void close_at_exit() { close_console(); }

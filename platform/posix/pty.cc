@@ -94,6 +94,15 @@ OsError PtySession::start(const std::string& program, const std::vector<std::str
   return kOk;
 }
 
+OsError PtySession::resize(ConsoleSize size) {
+  if (master_ == kNoHandle) return kErrorInvalidHandle;
+  struct winsize ws = {};
+  ws.ws_col = static_cast<unsigned short>(size.columns);
+  ws.ws_row = static_cast<unsigned short>(size.lines);
+  if (::ioctl(static_cast<int>(master_), TIOCSWINSZ, &ws) != 0) return error_from_errno(errno);
+  return kOk;
+}
+
 OsError PtySession::write(const std::string& bytes) {
   if (master_ == kNoHandle) return kErrorInvalidHandle;
   return write_all(master_, bytes.data(), bytes.size());

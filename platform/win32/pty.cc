@@ -15,6 +15,8 @@ OsError PtySession::start(const std::string&, const std::vector<std::string>&, C
   return kErrorNotSupported;
 }
 
+OsError PtySession::resize(ConsoleSize) { return kErrorNotSupported; }
+
 OsError PtySession::write(const std::string&) { return kErrorNotSupported; }
 
 void PtySession::drain(int) {}

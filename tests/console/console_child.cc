@@ -2,7 +2,8 @@
 // and drive from outside. What it reports goes through the console itself,
 // so the test sees it on the terminal.
 //
-//   console_child keys N     open, report, read N keys and report each, close
+//   console_child keys N     open, report, read N keys and report each (and
+//                            each resize), close
 //   console_child hold       open, report, wait for keys until a signal ends it
 //   console_child screen     open, exercise the screen operations, report, close
 //   console_child none       no terminal: report what the layer says, echo a line
@@ -53,6 +54,11 @@ int keys(int count) {
       return 2;
     }
     if (ev.kind != ConsoleEvent::Kind::kKey) {
+      if (ev.kind == ConsoleEvent::Kind::kResize) {
+        ConsoleSize now = console_size();
+        say("resize " + std::to_string(ev.size.columns) + "x" + std::to_string(ev.size.lines) +
+            " size " + std::to_string(now.columns) + "x" + std::to_string(now.lines) + "\n");
+      }
       --i;
       continue;
     }

@@ -157,6 +157,18 @@ TEST_F(ConsoleOnTerminal, TeletypeTextWrapsAndScrollsAtTheBottom) {
   EXPECT_EQ(code, 0);
 }
 
+TEST_F(ConsoleOnTerminal, AResizedWindowIsAnEventAndTheNewSize) {
+  ASSERT_NO_FATAL_FAILURE(start({"keys", "1"}, {80, 24}, "\x1b[1;1R"));
+  ASSERT_EQ(pty_.resize({50, 20}), kOk);
+  ASSERT_TRUE(pty_.read_until("resize 50x20 size 50x20", kWaitMs)) << pty_.output();
+  ASSERT_EQ(pty_.write("x"), kOk);
+  ASSERT_TRUE(pty_.read_until("closed", kWaitMs)) << pty_.output();
+  EXPECT_TRUE(Contains(pty_.output(), "key vk=58 ch=78 st=0000"));
+  int code = -1, sig = -1;
+  ASSERT_TRUE(pty_.wait(kWaitMs, &code, &sig));
+  EXPECT_EQ(code, 0);
+}
+
 TEST(ConsoleWithoutTerminal, ReportsNoConsoleAndTheStreamsStayUsable) {
   qxtest::TempDir dir;
   std::string in = dir.file("in"), out = dir.file("out");

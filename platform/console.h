@@ -25,6 +25,9 @@
 // same events (see key_decoder.h); a terminal sends only key presses, and
 // only the modifier combinations that it can encode.
 //
+// On POSIX a write that the terminal refuses returns the OS error; the
+// shadow keeps the change.
+//
 // Every operation except console_present() and open_console() returns
 // kErrorInvalidHandle while the console is not open, so that the layer above
 // can treat a missing console as "no-op". None of them is thread-safe: the

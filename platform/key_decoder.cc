@@ -223,11 +223,37 @@ DecodeStatus decode_ss3(const uint8_t* data, size_t size, bool at_end, KeyEvent*
   return DecodeStatus::kKey;
 }
 
+// One UTF-8 encoded character starting with the lead byte data[0].
+DecodeStatus decode_utf8(const uint8_t* data, size_t size, bool at_end, KeyEvent* key,
+                         size_t* used) {
+  uint8_t lead = data[0];
+  size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
+                  : lead >= 0xE0 && lead <= 0xEF ? 3
+                  : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                 : 1;
+  uint32_t cp = length == 4 ? lead & 0x07u : length == 3 ? lead & 0x0Fu : lead & 0x1Fu;
+  for (size_t i = 1; i < length; ++i) {
+    if (i >= size) {
+      if (!at_end) return DecodeStatus::kNeedMore;
+      *used = size;
+      return DecodeStatus::kSkipped;
+    }
+    if ((data[i] & 0xC0) != 0x80) length = 1;  // not UTF-8 after all: the byte alone
+    else cp = (cp << 6) | (data[i] & 0x3Fu);
+    if (length == 1) break;
+  }
+  *used = length;
+  uint8_t ch = length == 1 ? lead : cp <= 0xFF ? static_cast<uint8_t>(cp) : static_cast<uint8_t>('?');
+  *key = make_key(0, ch, 0);
+  return DecodeStatus::kKey;
+}
+
 }  // namespace
 
 DecodeStatus decode_key(const uint8_t* data, size_t size, bool at_end, KeyEvent* key,
-                        size_t* used) {
+                        size_t* used, bool utf8) {
   if (size == 0) return DecodeStatus::kNeedMore;
+  if (utf8 && data[0] >= 0x80) return decode_utf8(data, size, at_end, key, used);
   if (data[0] != kEsc) {
     *key = byte_key(data[0]);
     *used = 1;
@@ -245,7 +271,7 @@ DecodeStatus decode_key(const uint8_t* data, size_t size, bool at_end, KeyEvent*
   // ESC before a key: that key with alt. ESC ESC alone is alt with Escape.
   KeyEvent inner;
   size_t inner_used = 0;
-  DecodeStatus s = decode_key(data + 1, size - 1, at_end, &inner, &inner_used);
+  DecodeStatus s = decode_key(data + 1, size - 1, at_end, &inner, &inner_used, utf8);
   if (s == DecodeStatus::kNeedMore) return s;
   *used = inner_used + 1;
   if (s == DecodeStatus::kSkipped) return s;

@@ -36,10 +36,13 @@ enum class DecodeStatus {
 //     modifier parameter (;2 shift, ;3 alt, ;4 shift+alt, ;5 control, ...,
 //     meta taken as alt), and the Linux console's ESC [ [ A-E for F1-F5;
 //   * ESC before any of these: the same key with alt;
-//   * bytes 0x80-0xFF: a character with no virtual key.
+//   * bytes 0x80-0xFF: a character with no virtual key; with `utf8` (a
+//     terminal that sends UTF-8) a whole UTF-8 sequence is one character,
+//     the code point itself up to U+00FF (the Latin-1 characters, as
+//     the console shows them) and '?' above it.
 // Navigation keys carry kEnhancedKey, as the grey keys do on Win32.
 DecodeStatus decode_key(const uint8_t* data, size_t size, bool at_end, KeyEvent* key,
-                        size_t* used);
+                        size_t* used, bool utf8 = false);
 
 // The SGR sequence that shows a Win32 character attribute: reset, then
 // foreground and background colour (30-37/40-47, or 90-97/100-107 with the

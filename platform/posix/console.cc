@@ -105,7 +105,8 @@ struct Console {
   struct sigaction previous[kGuardedCount];
   bool resize_guarded = false;
   struct sigaction previous_resize;
-  int wake_read = -1;  // the resize handler's wake-up pipe
+  bool cursor_report_pending = false;  // asked at open, not answered in time
+  int wake_read = -1;                  // the resize handler's wake-up pipe
   int wake_write = -1;
 };
 
@@ -128,9 +129,10 @@ bool locale_is_utf8() {
   return false;
 }
 
-void emit(const std::string& bytes) {
+OsError emit(const std::string& bytes) {
   Console& c = state();
-  if (c.fd >= 0 && !bytes.empty()) write_all(static_cast<Handle>(c.fd), bytes.data(), bytes.size());
+  if (c.fd < 0 || bytes.empty()) return kOk;
+  return write_all(static_cast<Handle>(c.fd), bytes.data(), bytes.size());
 }
 
 void append_move(std::string* out, int column, int line) {
@@ -186,8 +188,8 @@ size_t cell_index(ConsolePos pos) {
 
 // Paints the cells [first, first + count) of the shadow, line by line, and
 // puts the terminal's cursor back where the console's cursor is.
-void paint_range(size_t first, size_t count) {
-  if (count == 0) return;
+OsError paint_range(size_t first, size_t count) {
+  if (count == 0) return kOk;
   Console& c = state();
   size_t cols = static_cast<size_t>(c.size.columns);
   std::string out;
@@ -201,7 +203,7 @@ void paint_range(size_t first, size_t count) {
     i = line_end;
   }
   append_cursor(&out);
-  emit(out);
+  return emit(out);
 }
 
 ConsoleSize terminal_size(int fd) {
@@ -258,45 +260,53 @@ bool read_input(int fd, OsError* error) {
   return false;
 }
 
+// Takes a cursor position report (ESC [ row ; col R) out of the input
+// buffer, wherever it stands in it.
+bool take_cursor_report(ConsolePos* pos) {
+  Console& c = state();
+  for (size_t at = c.input.find("\x1b["); at != std::string::npos; at = c.input.find("\x1b[", at + 1)) {
+    size_t i = at + 2;
+    int row = 0, col = 0;
+    bool semi = false, ok = false;
+    for (; i < c.input.size(); ++i) {
+      char ch = c.input[i];
+      if (ch >= '0' && ch <= '9') {
+        int& v = semi ? col : row;
+        if (v < 10000) v = v * 10 + (ch - '0');
+      } else if (ch == ';' && !semi) {
+        semi = true;
+      } else {
+        ok = ch == 'R' && semi && row > 0 && col > 0;
+        break;
+      }
+    }
+    if (ok) {
+      c.input.erase(at, i + 1 - at);
+      pos->line = row - 1;
+      pos->column = col - 1;
+      return true;
+    }
+  }
+  return false;
+}
+
 // Asks the terminal where its cursor is. Bytes that arrive before the
-// answer are typed-ahead keys and stay in the input buffer.
+// answer are typed-ahead keys and stay in the input buffer. An answer that
+// comes too late is dropped by the key reader (it would read as F3).
 bool query_cursor(ConsolePos* pos) {
   Console& c = state();
-  emit("\x1b[6n");
+  if (emit("\x1b[6n") != kOk) return false;
   uint64_t deadline = monotonic_ms() + kCursorReportWaitMs;
   for (;;) {
-    // Look for ESC [ row ; col R in what has arrived.
-    size_t at = c.input.find("\x1b[");
-    while (at != std::string::npos) {
-      size_t i = at + 2;
-      int row = 0, col = 0;
-      bool semi = false, ok = true;
-      for (; i < c.input.size(); ++i) {
-        char ch = c.input[i];
-        if (ch >= '0' && ch <= '9') {
-          int& v = semi ? col : row;
-          if (v < 10000) v = v * 10 + (ch - '0');
-        } else if (ch == ';' && !semi) {
-          semi = true;
-        } else {
-          ok = ch == 'R' && semi && row > 0 && col > 0;
-          break;
-        }
-      }
-      if (ok && i < c.input.size()) {
-        c.input.erase(at, i + 1 - at);
-        pos->line = row - 1;
-        pos->column = col - 1;
-        return true;
-      }
-      at = c.input.find("\x1b[", at + 1);
-    }
+    if (take_cursor_report(pos)) return true;
     uint64_t now = monotonic_ms();
-    if (now >= deadline) return false;
+    if (now >= deadline) break;
     if (!wait_input(c.fd, static_cast<int>(deadline - now))) continue;
     OsError ignored = kOk;
-    if (!read_input(c.fd, &ignored)) return false;
+    if (!read_input(c.fd, &ignored)) break;
   }
+  c.cursor_report_pending = true;
+  return false;
 }
 
 void install_guards() {
@@ -416,6 +426,7 @@ OsError open_console() {
   c.input_mode_extra = 0;
   c.input.clear();
   c.last_modifiers = 0;
+  c.cursor_report_pending = false;
   g_resized = 0;
   ConsolePos pos;
   if (query_cursor(&pos) && on_screen(pos)) c.cursor = pos;
@@ -454,9 +465,9 @@ OsError write_console_chars(ConsolePos pos, const char* text, size_t count, uint
   size_t n = std::min(count, state().shadow.size() - first);
   for (size_t i = 0; i < n; ++i)
     state().shadow[first + i] = ConsoleCell{static_cast<uint8_t>(text[i]), attr};
-  paint_range(first, n);
+  OsError err = paint_range(first, n);
   if (written) *written = n;
-  return kOk;
+  return err;
 }
 
 OsError write_console_cells(ConsolePos pos, const ConsoleCell* cells, size_t count, size_t* written) {
@@ -466,9 +477,9 @@ OsError write_console_cells(ConsolePos pos, const ConsoleCell* cells, size_t cou
   size_t first = cell_index(pos);
   size_t n = std::min(count, state().shadow.size() - first);
   std::copy(cells, cells + n, state().shadow.begin() + static_cast<std::ptrdiff_t>(first));
-  paint_range(first, n);
+  OsError err = paint_range(first, n);
   if (written) *written = n;
-  return kOk;
+  return err;
 }
 
 OsError write_console_attrs(ConsolePos pos, const uint16_t* attrs, size_t count, size_t* written) {
@@ -478,9 +489,9 @@ OsError write_console_attrs(ConsolePos pos, const uint16_t* attrs, size_t count,
   size_t first = cell_index(pos);
   size_t n = std::min(count, state().shadow.size() - first);
   for (size_t i = 0; i < n; ++i) state().shadow[first + i].attr = attrs[i];
-  paint_range(first, n);
+  OsError err = paint_range(first, n);
   if (written) *written = n;
-  return kOk;
+  return err;
 }
 
 OsError read_console_cells(ConsolePos pos, ConsoleCell* cells, size_t count, size_t* got) {
@@ -568,8 +579,7 @@ OsError write_console_text(const char* text, size_t count) {
     }
   }
   if (run.column != c.cursor.column || run.line != c.cursor.line) append_cursor(&out);
-  emit(out);
-  return kOk;
+  return emit(out);
 }
 
 OsError set_console_text_attr(uint16_t attr) {
@@ -590,8 +600,7 @@ OsError set_console_cursor(ConsolePos pos) {
   state().cursor = pos;
   std::string out;
   append_cursor(&out);
-  emit(out);
-  return kOk;
+  return emit(out);
 }
 
 OsError get_console_cursor_shape(int* percent, bool* visible) {
@@ -609,8 +618,7 @@ OsError set_console_cursor_shape(int percent, bool visible) {
   c.cursor_visible = visible;
   c.cursor_shape_changed = true;
   // DECSCUSR 1: blinking block, 3: blinking underline.
-  emit(std::string(percent >= 50 ? "\x1b[1 q" : "\x1b[3 q") + (visible ? "\x1b[?25h" : "\x1b[?25l"));
-  return kOk;
+  return emit(std::string(percent >= 50 ? "\x1b[1 q" : "\x1b[3 q") + (visible ? "\x1b[?25h" : "\x1b[?25l"));
 }
 
 OsError scroll_console(ConsoleRect rect, int lines, ConsoleCell fill) {
@@ -641,8 +649,7 @@ OsError scroll_console(ConsoleRect rect, int lines, ConsoleCell fill) {
   std::string out;
   for (int line = rect.top; line <= rect.bottom; ++line) append_paint(&out, line, rect.left, rect.right);
   append_cursor(&out);
-  emit(out);
-  return kOk;
+  return emit(out);
 }
 
 OsError clear_console(uint16_t attr) {
@@ -653,8 +660,7 @@ OsError clear_console(uint16_t attr) {
   std::string out;
   for (int line = 0; line < c.size.lines; ++line) append_paint(&out, line, 0, c.size.columns - 1);
   append_cursor(&out);
-  emit(out);
-  return kOk;
+  return emit(out);
 }
 
 OsError set_console_title(const std::string& title) {
@@ -664,8 +670,7 @@ OsError set_console_title(const std::string& title) {
   for (char ch : title)
     if (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F) out += ch;
   out += '\a';
-  emit(out);
-  return kOk;
+  return emit(out);
 }
 
 OsError get_console_title(std::string* title) {
@@ -676,8 +681,7 @@ OsError get_console_title(std::string* title) {
 
 OsError console_bell(uint32_t, uint32_t) {
   if (!is_open()) return kErrorInvalidHandle;
-  emit("\a");
-  return kOk;
+  return emit("\a");
 }
 
 OsError get_console_input_mode(uint32_t* mode) {
@@ -731,11 +735,13 @@ ReadStatus read_console_event(ConsoleEvent* event, int timeout_ms, OsError* erro
         return ReadStatus::kEvent;
       }
     }
+    ConsolePos late;
+    if (c.cursor_report_pending && take_cursor_report(&late)) c.cursor_report_pending = false;
     if (!c.input.empty()) {
       KeyEvent key;
       size_t used = 0;
       const uint8_t* data = reinterpret_cast<const uint8_t*>(c.input.data());
-      DecodeStatus s = decode_key(data, c.input.size(), false, &key, &used);
+      DecodeStatus s = decode_key(data, c.input.size(), false, &key, &used, c.utf8);
       if (s == DecodeStatus::kNeedMore) {
         // The rest of a sequence comes at once or not at all.
         if (wait_input(c.fd, kEscapeWaitMs)) {
@@ -743,7 +749,7 @@ ReadStatus read_console_event(ConsoleEvent* event, int timeout_ms, OsError* erro
           if (read_input(c.fd, &err)) continue;
         }
         data = reinterpret_cast<const uint8_t*>(c.input.data());
-        s = decode_key(data, c.input.size(), true, &key, &used);
+        s = decode_key(data, c.input.size(), true, &key, &used, c.utf8);
       }
       c.input.erase(0, used);
       if (s == DecodeStatus::kKey) {

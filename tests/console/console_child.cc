@@ -62,8 +62,11 @@ int keys(int count) {
       --i;
       continue;
     }
-    say("key vk=" + hex(ev.key.virtual_key, 2) + " ch=" + hex(ev.key.character, 2) +
-        " st=" + hex(ev.key.control_state, 4) + "\n");
+    std::string line = "key vk=" + hex(ev.key.virtual_key, 2) + " ch=" + hex(ev.key.character, 2) +
+                       " st=" + hex(ev.key.control_state, 4);
+    // Characters of the upper half are shown, to see how they are painted.
+    if (ev.key.character >= 0xA0) line += " echo=" + std::string(1, static_cast<char>(ev.key.character));
+    say(line + "\n");
   }
   ConsoleEvent ev;
   say(read_console_event(&ev, 0) == ReadStatus::kTimeout ? "queue empty\n" : "queue not empty\n");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/process.h"
 #include "platform/pty.h"
 #include "platform/time.h"
 #include "tests/support/run_program.h"
@@ -167,6 +168,42 @@ TEST_F(ConsoleOnTerminal, AResizedWindowIsAnEventAndTheNewSize) {
   int code = -1, sig = -1;
   ASSERT_TRUE(pty_.wait(kWaitMs, &code, &sig));
   EXPECT_EQ(code, 0);
+}
+
+TEST_F(ConsoleOnTerminal, ALateCursorReportIsNoKey) {
+  // No answer in time: the report that comes later must not read as F3.
+  ASSERT_NO_FATAL_FAILURE(start({"keys", "1"}, {80, 24}, ""));
+  ASSERT_EQ(pty_.write("\x1b[5;9R"), kOk);
+  sleep_ms(100);
+  ASSERT_EQ(pty_.write("x"), kOk);
+  ASSERT_TRUE(pty_.read_until("closed", kWaitMs)) << pty_.output();
+  EXPECT_TRUE(Contains(pty_.output(), "key vk=58 ch=78 st=0000"));
+}
+
+// A terminal in a UTF-8 locale sends and shows the upper half of the code
+// page as UTF-8.
+class ConsoleOnUtf8Terminal : public ConsoleOnTerminal {
+ protected:
+  void SetUp() override {
+    ConsoleOnTerminal::SetUp();
+    had_ = get_env("LC_ALL", &old_);
+    ASSERT_EQ(set_env("LC_ALL", "C.UTF-8"), kOk);
+  }
+  void TearDown() override { set_env("LC_ALL", had_ ? old_ : ""); }
+  bool had_ = false;
+  std::string old_;
+};
+
+TEST_F(ConsoleOnUtf8Terminal, LatinCharactersTravelAsUtf8) {
+  ASSERT_NO_FATAL_FAILURE(start({"keys", "3"}, {80, 24}, "\x1b[1;1R"));
+  ASSERT_EQ(pty_.write("\xc3\xa9"), kOk);      // e acute
+  ASSERT_EQ(pty_.write("\xe2\x82\xac"), kOk);  // euro sign: not in the code page
+  ASSERT_EQ(pty_.write("\x1b\xc3\xa9"), kOk);  // alt e acute
+  ASSERT_TRUE(pty_.read_until("closed", kWaitMs)) << pty_.output();
+  const std::string out = pty_.output();
+  EXPECT_TRUE(Contains(out, "key vk=00 ch=E9 st=0000 echo=\xc3\xa9"));
+  EXPECT_TRUE(Contains(out, "key vk=00 ch=3F st=0000"));
+  EXPECT_TRUE(Contains(out, "key vk=00 ch=E9 st=0002 echo=\xc3\xa9"));
 }
 
 TEST(ConsoleWithoutTerminal, ReportsNoConsoleAndTheStreamsStayUsable) {

@@ -209,6 +209,48 @@ TEST(KeyDecoder, GivesUpOnAnEndlessSequence) {
   EXPECT_LE(used, 32u);
 }
 
+TEST(KeyDecoder, TakesAUtf8SequenceAsOneCharacterFromAUtf8Terminal) {
+  struct Row {
+    std::string bytes;
+    bool at_end;
+    DecodeStatus status;
+    size_t used;
+    uint8_t ch;
+    uint32_t state;
+  };
+  const Row kRows[] = {
+      {"\xc3\xa9", false, DecodeStatus::kKey, 2, 0xE9, 0},          // e acute, U+00E9
+      {"\xc2\xa0", false, DecodeStatus::kKey, 2, 0xA0, 0},          // no-break space
+      {"\xe2\x82\xac", false, DecodeStatus::kKey, 3, '?', 0},      // euro sign, beyond U+00FF
+      {"\xf0\x9f\x98\x80", false, DecodeStatus::kKey, 4, '?', 0},  // beyond the BMP
+      {"\x1b\xc3\xa9", false, DecodeStatus::kKey, 3, 0xE9, A},      // with alt
+      {"\xc3", false, DecodeStatus::kNeedMore, 0, 0, 0},            // the rest may follow
+      {"\xe2\x82", true, DecodeStatus::kSkipped, 2, 0, 0},          // and never did
+      {"\xc3" "A", false, DecodeStatus::kKey, 1, 0xC3, 0},           // not UTF-8: the byte
+      {"\xa9", false, DecodeStatus::kKey, 1, 0xA9, 0},               // a stray continuation
+  };
+  for (const Row& r : kRows) {
+    SCOPED_TRACE(testing::PrintToString(r.bytes));
+    KeyEvent key;
+    size_t used = 0;
+    ASSERT_EQ(decode_key(reinterpret_cast<const uint8_t*>(r.bytes.data()), r.bytes.size(), r.at_end,
+                         &key, &used, true),
+              r.status);
+    if (r.status == DecodeStatus::kNeedMore) continue;
+    EXPECT_EQ(used, r.used);
+    if (r.status != DecodeStatus::kKey) continue;
+    EXPECT_EQ(key.virtual_key, 0);
+    EXPECT_EQ(key.character, r.ch);
+    EXPECT_EQ(key.control_state, r.state);
+  }
+  // Without UTF-8 each byte is a character of its own.
+  KeyEvent key;
+  size_t used = 0;
+  ASSERT_EQ(decode("\xc3\xa9", false, &key, &used), DecodeStatus::kKey);
+  EXPECT_EQ(used, 1u);
+  EXPECT_EQ(key.character, 0xC3);
+}
+
 TEST(AttributeCodec, ShowsConsoleAttributesAsSgrColours) {
   struct Row {
     uint16_t attr;

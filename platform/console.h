@@ -273,4 +273,26 @@ ReadStatus read_console_event(ConsoleEvent* event, int timeout_ms, OsError* erro
 // modifiers of the last key read and no lock keys.
 uint32_t console_keyboard_state();
 
+// Whether the console window has the focus or is in front. A terminal
+// cannot tell: POSIX answers true while the console is open.
+bool console_in_front();
+
+// Gives the console window the focus and brings it to the foreground. On
+// POSIX the terminal window is not the program's to raise:
+// kErrorNotSupported.
+OsError bring_console_to_front();
+
+enum class MessageBoxButtons { kOk, kOkCancel, kYesNo, kYesNoCancel };
+enum class MessageBoxIcon { kNone, kInformation, kWarning, kError };
+enum class MessageBoxAnswer { kNone, kOk, kCancel, kYes, kNo };
+
+// Shows a message box with `title` over `text` and waits for the answer.
+// Win32: MessageBox, owned by no window and kept above the others;
+// kNone when it could not be shown. POSIX has no such box: the title and
+// the text are written to standard error, each followed by a line feed,
+// and the answer is the box's first button (kOk or kYes), as Enter gives.
+// Needs no open console.
+MessageBoxAnswer show_message_box(const std::string& title, const std::string& text,
+                                  MessageBoxButtons buttons, MessageBoxIcon icon);
+
 }  // namespace platform

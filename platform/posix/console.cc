@@ -778,4 +778,20 @@ ReadStatus read_console_event(ConsoleEvent* event, int timeout_ms, OsError* erro
 
 uint32_t console_keyboard_state() { return is_open() ? state().last_modifiers : 0; }
 
+bool console_in_front() { return is_open(); }
+
+OsError bring_console_to_front() { return is_open() ? kErrorNotSupported : kErrorInvalidHandle; }
+
+MessageBoxAnswer show_message_box(const std::string& title, const std::string& text,
+                                  MessageBoxButtons buttons, MessageBoxIcon) {
+  std::string out = title + "\n" + text + "\n";
+  Handle err = std_handle(StdStream::kError);
+  if (err != kNoHandle) write_all(err, out.data(), out.size());
+  switch (buttons) {
+    case MessageBoxButtons::kYesNo:
+    case MessageBoxButtons::kYesNoCancel: return MessageBoxAnswer::kYes;
+    default: return MessageBoxAnswer::kOk;
+  }
+}
+
 }  // namespace platform

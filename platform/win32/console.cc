@@ -428,4 +428,42 @@ ReadStatus read_console_event(ConsoleEvent* event, int timeout_ms, OsError* erro
 
 uint32_t console_keyboard_state() { return is_open() ? key_state_bits() : 0; }
 
+bool console_in_front() {
+  HWND window = ::GetConsoleWindow();
+  return window != nullptr && ::GetForegroundWindow() == window;
+}
+
+OsError bring_console_to_front() {
+  if (!is_open()) return kErrorInvalidHandle;
+  HWND window = ::GetConsoleWindow();
+  if (window == nullptr) return kErrorInvalidHandle;
+  ::ShowWindow(window, SW_SHOW);
+  if (!::SetForegroundWindow(window)) return last_error();
+  return kOk;
+}
+
+MessageBoxAnswer show_message_box(const std::string& title, const std::string& text,
+                                  MessageBoxButtons buttons, MessageBoxIcon icon) {
+  UINT flags = MB_SETFOREGROUND | MB_TOPMOST;
+  switch (buttons) {
+    case MessageBoxButtons::kOk: flags |= MB_OK; break;
+    case MessageBoxButtons::kOkCancel: flags |= MB_OKCANCEL; break;
+    case MessageBoxButtons::kYesNo: flags |= MB_YESNO; break;
+    case MessageBoxButtons::kYesNoCancel: flags |= MB_YESNOCANCEL; break;
+  }
+  switch (icon) {
+    case MessageBoxIcon::kNone: break;
+    case MessageBoxIcon::kInformation: flags |= MB_ICONINFORMATION; break;
+    case MessageBoxIcon::kWarning: flags |= MB_ICONWARNING; break;
+    case MessageBoxIcon::kError: flags |= MB_ICONERROR; break;
+  }
+  switch (::MessageBoxA(nullptr, text.c_str(), title.c_str(), flags)) {
+    case IDOK: return MessageBoxAnswer::kOk;
+    case IDCANCEL: return MessageBoxAnswer::kCancel;
+    case IDYES: return MessageBoxAnswer::kYes;
+    case IDNO: return MessageBoxAnswer::kNo;
+    default: return MessageBoxAnswer::kNone;
+  }
+}
+
 }  // namespace platform

@@ -7,6 +7,7 @@
 //   console_child hold       open, report, wait for keys until a signal ends it
 //   console_child screen     open, exercise the screen operations, report, close
 //   console_child none       no terminal: report what the layer says, echo a line
+//   console_child box        show message boxes, report the answers
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -159,6 +160,19 @@ int none() {
   return 0;
 }
 
+// Shows a message box of each kind of buttons and reports the answers.
+int box() {
+  const MessageBoxButtons kinds[] = {MessageBoxButtons::kOk, MessageBoxButtons::kOkCancel,
+                                     MessageBoxButtons::kYesNo, MessageBoxButtons::kYesNoCancel};
+  std::string answers = "answers=";
+  for (MessageBoxButtons b : kinds)
+    answers += std::to_string(static_cast<int>(show_message_box("Caption", "The text.", b,
+                                                                 MessageBoxIcon::kError)));
+  answers += "\n";
+  write_all(std_handle(StdStream::kOutput), answers.data(), answers.size());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -167,6 +181,7 @@ int main(int argc, char** argv) {
   if (mode == "hold") return hold();
   if (mode == "screen") return screen();
   if (mode == "none") return none();
-  std::fprintf(stderr, "usage: console_child keys N | hold | screen | none\n");
+  if (mode == "box") return box();
+  std::fprintf(stderr, "usage: console_child keys N | hold | screen | none | box\n");
   return 64;
 }

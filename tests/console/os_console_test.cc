@@ -315,5 +315,20 @@ TEST_F(ConsoleInProcess, KeyEventsComeBackAsTyped) {
   EXPECT_EQ(after, ReadStatus::kTimeout);
 }
 
+TEST(MessageBoxWithoutAWindow, GoesToStandardErrorAndAnswersTheFirstButton) {
+  // Only where there is no window system to show the box in: POSIX.
+  if (!PtySession::supported()) GTEST_SKIP() << "message boxes are windows here";
+  qxtest::TempDir dir;
+  std::string in = dir.file("in"), out = dir.file("out");
+  qxtest::write_file(in, "");
+  std::string child = qxtest::program_path("console_child");
+  int code = -1;
+  ASSERT_EQ(run_without_terminal(child, {child, "box"}, in, out, &code), kOk);
+  EXPECT_EQ(code, 0);
+  std::string got = qxtest::read_file(out);
+  std::string one = "Caption\nThe text.\n";
+  EXPECT_EQ(got, one + one + one + one + "answers=1133\n");
+}
+
 }  // namespace
 }  // namespace platform

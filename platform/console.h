@@ -6,7 +6,8 @@
 // VT (xterm) sequences: the terminal is put into raw input mode at open and
 // its modes are restored at close, at exit() and when a terminating signal
 // (Ctrl-C, Ctrl-\, hang-up, SIGTERM) ends the process. Ctrl-C still becomes a
-// SIGINT (the signal keys stay on). The signal handler that restores the
+// SIGINT and Ctrl-\ a SIGQUIT (Ctrl-Break); Ctrl-Z is a key, as on Win32,
+// not a job-control stop. The signal handler that restores the
 // modes is installed at open only on those signals that have their default
 // action and are not blocked then; once signals.h routes a signal, that
 // route owns the way out, and it must end through exit() (or close the
@@ -179,8 +180,10 @@ bool console_present();
 // Opens the console and saves the state that close_console() gives back:
 // Win32 the input mode and cursor information; POSIX the terminal modes,
 // after which input is raw (no echo, no line editing, no flow control, a
-// Return arrives as 0x0D, signal keys kept) and output keeps its newline
-// translation. Opening an open console does nothing and succeeds.
+// Return arrives as 0x0D, Ctrl-C and Ctrl-\ kept as signals, Ctrl-Z a key)
+// and output keeps its newline translation. POSIX then asks the terminal
+// where its cursor is (waiting up to 200 ms for the answer; home without
+// one). Opening an open console does nothing and succeeds.
 // Fails with the OS error (kErrorFileNotFound or kErrorInvalidHandle when
 // there is no console), leaving nothing open.
 OsError open_console();

@@ -404,6 +404,9 @@ OsError open_console() {
   raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  // Ctrl-Z is a key, as on a Win32 console, not a stop of the program
+  // (which would leave the terminal raw under the shell).
+  raw.c_cc[VSUSP] = _POSIX_VDISABLE;
   install_guards();
   g_tty_fd = fd;
   if (::tcsetattr(fd, TCSADRAIN, &raw) != 0) {

@@ -66,16 +66,16 @@ class ConsoleOnTerminal : public ::testing::Test {
 
 TEST_F(ConsoleOnTerminal, ReadsKeysInRawModeAndRestoresTheModes) {
   // "z" is typed ahead of the cursor report and must not be lost.
-  ASSERT_NO_FATAL_FAILURE(start({"keys", "6"}, {100, 30}, "z\x1b[4;7R"));
+  ASSERT_NO_FATAL_FAILURE(start({"keys", "7"}, {100, 30}, "z\x1b[4;7R"));
   EXPECT_TRUE(Contains(pty_.output(), "cursor=6,3 size=100x30"));
   expect_raw_now();
   // Return must arrive as 0x0D (no CR to LF translation), a lone ESC must be
   // Escape once the terminal is quiet, Ctrl-Q must reach the program (no
-  // flow control).
+  // flow control) and so must Ctrl-Z (no job-control stop).
   ASSERT_EQ(pty_.write("\r"), kOk);
   ASSERT_EQ(pty_.write("\x1b"), kOk);
   sleep_ms(300);
-  ASSERT_EQ(pty_.write("\x1b[1;5DA\x11"), kOk);
+  ASSERT_EQ(pty_.write("\x1b[1;5DA\x11\x1a"), kOk);
   ASSERT_TRUE(pty_.read_until("closed", kWaitMs)) << pty_.output();
   const std::string out = pty_.output();
   const char* kExpected[] = {
@@ -85,6 +85,7 @@ TEST_F(ConsoleOnTerminal, ReadsKeysInRawModeAndRestoresTheModes) {
       "key vk=25 ch=00 st=0108",  // control left (enhanced)
       "key vk=41 ch=41 st=0010",  // shift a
       "key vk=51 ch=11 st=0008",  // control q
+      "key vk=5A ch=1A st=0008",  // control z
   };
   size_t at = 0;
   for (const char* line : kExpected) {

@@ -191,6 +191,12 @@ DecodeStatus decode_csi(const uint8_t* data, size_t size, bool at_end, KeyEvent*
     if (first <= 0 || first >= 0x80) return DecodeStatus::kSkipped;
     *key = with_modifiers(byte_key(static_cast<uint8_t>(first)), mods);
     return DecodeStatus::kKey;
+  } else if (final == '^' || final == '@') {  // rxvt: CSI n ^ control, CSI n @ control shift
+    if (!tilde_key(first, &k)) return DecodeStatus::kSkipped;
+    mods |= kLeftCtrlPressed | (final == '@' ? kShiftPressed : 0);
+  } else if (final >= 'a' && final <= 'd') {  // rxvt: CSI a-d shift with an arrow
+    letter_key(static_cast<uint8_t>(final - 'a' + 'A'), &k);
+    mods |= kShiftPressed;
   } else if (final == 'Z') {
     k = make_key(kVkTab, 0x09, kShiftPressed);
   } else if (final == 'M') {
@@ -218,8 +224,14 @@ DecodeStatus decode_ss3(const uint8_t* data, size_t size, bool at_end, KeyEvent*
   }
   *used = i + 1;
   KeyEvent k;
-  if (!letter_key(data[i], &k)) return DecodeStatus::kSkipped;
-  *key = with_modifiers(k, modifier_state(mod));
+  uint32_t mods = modifier_state(mod);
+  if (data[i] >= 'a' && data[i] <= 'd') {  // rxvt: SS3 a-d control with an arrow
+    letter_key(static_cast<uint8_t>(data[i] - 'a' + 'A'), &k);
+    mods |= kLeftCtrlPressed;
+  } else if (!letter_key(data[i], &k)) {
+    return DecodeStatus::kSkipped;
+  }
+  *key = with_modifiers(k, mods);
   return DecodeStatus::kKey;
 }
 

@@ -34,7 +34,9 @@ enum class DecodeStatus {
 //   * CSI (ESC [) and SS3 (ESC O) sequences for the cursor keys, Home, End,
 //     Insert, Delete, Page Up/Down, F1-F20 and back-tab, with the xterm
 //     modifier parameter (;2 shift, ;3 alt, ;4 shift+alt, ;5 control, ...,
-//     meta taken as alt), and the Linux console's ESC [ [ A-E for F1-F5;
+//     meta taken as alt), the Linux console's ESC [ [ A-E for F1-F5, and
+//     rxvt's modified forms (CSI n ^ control, CSI n @ control shift,
+//     CSI a-d shift and SS3 a-d control with the arrows);
 //   * ESC before any of these: the same key with alt;
 //   * bytes 0x80-0xFF: a character with no virtual key; with `utf8` (a
 //     terminal that sends UTF-8) a whole UTF-8 sequence is one character,

@@ -27,7 +27,10 @@
 // only the modifier combinations that it can encode.
 //
 // On POSIX a write that the terminal refuses returns the OS error; the
-// shadow keeps the change.
+// shadow keeps the change. Text that reaches the terminal by another way
+// (standard output) is not in the shadow and moves the terminal's cursor
+// behind the console's back: while the console is open, text for the
+// screen goes through write_console_text().
 //
 // Every operation except console_present() and open_console() returns
 // kErrorInvalidHandle while the console is not open, so that the layer above

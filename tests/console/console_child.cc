@@ -5,6 +5,7 @@
 //   console_child keys N     open, report, read N keys and report each (and
 //                            each resize), close
 //   console_child hold       open, report, wait for keys until a signal ends it
+//   console_child routed     the same with Ctrl-C routed through signals.h to exit()
 //   console_child screen     open, exercise the screen operations, report, close
 //   console_child none       no terminal: report what the layer says, echo a line
 //   console_child box        show message boxes, report the answers
@@ -15,6 +16,7 @@
 
 #include "platform/console.h"
 #include "platform/handle.h"
+#include "platform/signals.h"
 
 using namespace platform;
 
@@ -85,6 +87,18 @@ int hold() {
   }
   close_console();
   return 0;
+}
+
+// Ctrl-C routed the way the run-time routes it: the callback ends the run
+// with exit(), on the signal thread, while the main thread waits for keys.
+bool end_run_on_interrupt(int) {
+  std::exit(254);
+}
+
+int routed() {
+  init_signals();
+  route_signal(kSigInt, end_run_on_interrupt);
+  return hold();
 }
 
 std::string cells_text(ConsolePos pos, size_t n) {
@@ -179,9 +193,10 @@ int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "keys") return keys(argc > 2 ? std::atoi(argv[2]) : 1);
   if (mode == "hold") return hold();
+  if (mode == "routed") return routed();
   if (mode == "screen") return screen();
   if (mode == "none") return none();
   if (mode == "box") return box();
-  std::fprintf(stderr, "usage: console_child keys N | hold | screen | none | box\n");
+  std::fprintf(stderr, "usage: console_child keys N | hold | routed | screen | none | box\n");
   return 64;
 }

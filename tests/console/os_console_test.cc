@@ -116,6 +116,21 @@ TEST_F(ConsoleOnTerminal, CtrlCEndsTheProgramAndRestoresTheModes) {
   EXPECT_TRUE(Contains(pty_.output().substr(ready_end), "\x1b[0m\x1b[?25h"));
 }
 
+TEST_F(ConsoleOnTerminal, CtrlCRoutedToAnExitRestoresTheModes) {
+  // The run-time's way: the signal thread takes Ctrl-C and ends the run
+  // through exit(), which closes the console.
+  ASSERT_NO_FATAL_FAILURE(start({"routed"}, {80, 24}, "\x1b[1;1R"));
+  expect_raw_now();
+  size_t ready_end = pty_.output().size();
+  ASSERT_EQ(pty_.write("\x03"), kOk);
+  int code = -1, sig = -1;
+  ASSERT_TRUE(pty_.wait(kWaitMs, &code, &sig)) << pty_.output();
+  EXPECT_EQ(sig, 0);
+  EXPECT_EQ(code, 254);
+  EXPECT_TRUE(pty_.modes() == before_) << "terminal modes not restored after exit()";
+  EXPECT_TRUE(Contains(pty_.output().substr(ready_end), "\x1b[0m\x1b[?25h"));
+}
+
 TEST_F(ConsoleOnTerminal, ScreenOperationsPaintTheTerminalAndReadBack) {
   ASSERT_NO_FATAL_FAILURE(start({"screen"}, {40, 12}, "\x1b[1;1R"));
   ASSERT_TRUE(pty_.read_until("done", kWaitMs)) << pty_.output();

@@ -310,6 +310,32 @@ TEST_F(ConsoleInProcess, CursorTitleAndInputMode) {
   set_console_input_mode(mode);
 }
 
+TEST_F(ConsoleInProcess, TeletypeTextClearAndCursorShape) {
+  ASSERT_EQ(clear_console(0x1F), kOk);
+  ConsolePos pos{-1, -1};
+  ASSERT_EQ(get_console_cursor(&pos), kOk);
+  EXPECT_EQ(pos.column, 0);
+  EXPECT_EQ(pos.line, 0);
+  EXPECT_EQ(read({0, 2}, 2), " /1F  /1F ");
+  ASSERT_EQ(set_console_cursor({2, 1}), kOk);
+  ASSERT_EQ(set_console_text_attr(0x0A), kOk);
+  const char text[] = "ab\ncd\tx";
+  ASSERT_EQ(write_console_text(text, sizeof text - 1), kOk);
+  EXPECT_EQ(read({2, 1}, 2), "a/0A b/0A ");
+  EXPECT_EQ(read({0, 2}, 2), "c/0A d/0A ");
+  EXPECT_EQ(read({8, 2}, 1), "x/0A ");
+  ASSERT_EQ(get_console_cursor(&pos), kOk);
+  EXPECT_EQ(pos.column, 9);
+  EXPECT_EQ(pos.line, 2);
+  ASSERT_EQ(set_console_cursor_shape(100, false), kOk);
+  int percent = 0;
+  bool visible = true;
+  ASSERT_EQ(get_console_cursor_shape(&percent, &visible), kOk);
+  EXPECT_EQ(percent, 100);
+  EXPECT_FALSE(visible);
+  EXPECT_EQ(set_console_cursor_shape(0, true), kErrorInvalidParameter);
+}
+
 TEST_F(ConsoleInProcess, KeyEventsComeBackAsTyped) {
   ConsoleEvent ev;
   while (read_console_event(&ev, 0) == ReadStatus::kEvent) {

@@ -159,10 +159,17 @@ constexpr uint16_t kOpReadRandom = 0xFAF6;
 constexpr uint16_t kOpDelete = 0xFAF7;
 constexpr uint16_t kOpDeleteFile = 0xFAF8;
 constexpr uint16_t kOpReadPrevious = 0xFAF9;
+// Writes with positioning: "before" puts the line first, "after" the
+// positioning first.
 constexpr uint16_t kOpWriteBeforeLines = 0xFAE1;
 constexpr uint16_t kOpWriteAfterLines = 0xFAE2;
-constexpr uint16_t kOpWriteBeforePage = 0xFAE3;
-constexpr uint16_t kOpWriteAfterPage = 0xFAE4;
+constexpr uint16_t kOpWriteBeforeTab = 0xFAE3;
+constexpr uint16_t kOpWriteAfterTab = 0xFAE4;
+constexpr uint16_t kOpWriteBeforePage = 0xFAE5;
+constexpr uint16_t kOpWriteAfterPage = 0xFAE6;
+constexpr uint16_t kOpWriteBeforeChannel = 0xFAEC;
+constexpr uint16_t kOpWriteAfterChannel = 0xFAED;
+constexpr uint16_t kOpWriteCarriageControl = 0xFAF2;
 constexpr uint16_t kOpCloseAll = 0x0201;
 constexpr uint16_t kOpQuery = 0x0006;
 

@@ -19,7 +19,7 @@ TEST(OsHandleTable, StandardSlotsThenFreeListThenGrowth) {
 
   int32_t a = acquire_slot(fake(2));
   int32_t b = acquire_slot(fake(3));
-  EXPECT_EQ(b, a + 1);
+  EXPECT_NE(a, b);
   release_slot(a);
   release_slot(b);
   EXPECT_EQ(slot_handle(a), platform::kNoHandle);

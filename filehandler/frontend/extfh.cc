@@ -1,0 +1,118 @@
+#include "filehandler/frontend/extfh.h"
+
+#include "filehandler/frontend/handler_states.h"
+#include "filehandler/frontend/line_sequential/ls_handler.h"
+#include "filehandler/frontend/open_file_lists.h"
+#include "filehandler/frontend/support_entries.h"
+#include "runtime/big_endian.h"
+#include "runtime/rt_error.h"
+
+namespace qx::fh {
+
+namespace {
+
+using Handler = void (*)(uint16_t op, Fcd* fcd);
+
+ModuleCaller g_module_caller = nullptr;
+uint16_t g_used_handlers = 0;
+const void* g_owner = nullptr;  // the program a handler call is made for
+int g_depth = 0;
+
+void line_sequential(uint16_t op, Fcd* fcd) {
+  uint8_t error = 0;
+  FileStatus previous = get_status(*fcd);
+  uint8_t state = line_sequential_handler(op, fcd, &error);
+  bool ansi85 = (fcd->status_type & kStatusAnsi85) != 0;
+  FileStatus s = status_for_state(state, ansi85, error, previous);
+  set_status(*fcd, s);
+  FileStatus as74 = status_for_state(state, false, error, previous);
+  rt::set_file_error_status(as74 == kStatusOk ? 0 : as74.key2);
+}
+
+// Entries 2, 6, 7, 8: the file-handler module, then the status conversion.
+void module_relay(uint16_t op, Fcd* fcd) {
+  uint8_t code[2] = {static_cast<uint8_t>(op >> 8), static_cast<uint8_t>(op)};
+  if (!g_module_caller || !g_module_caller("qXFH", code, fcd)) {
+    set_status(*fcd, status9(173));
+    return;
+  }
+  uint8_t st[2] = {fcd->status[0], fcd->status[1]};
+  qX_fh_set_id_stat(st);
+  fcd->status[0] = st[0];
+  fcd->status[1] = st[1];
+}
+
+// Entries 4 and 9: sort files are served only once a sort has started,
+// which no program of this system does.
+void sort_files(uint16_t op, Fcd* fcd) {
+  if (op == kOpOpenOutput) rt::raise_error(100);
+  set_status(*fcd, status9(161));
+}
+
+const Handler kHandlers[10] = {
+    line_sequential, nullptr, module_relay, nullptr, sort_files,
+    line_sequential, module_relay, module_relay, module_relay, sort_files,
+};
+
+void call_entry(int entry, uint16_t op, Fcd* fcd) {
+  Handler h = kHandlers[entry];
+  if (!h) rt::raise_error(107);
+  if (g_depth++ == 0) g_owner = current_program_key();
+  h(op, fcd);
+  --g_depth;
+}
+
+void broadcast(uint16_t op, Fcd* fcd) {
+  for (int e = 0; e < 10; ++e)
+    if ((g_used_handlers >> e) & 1) call_entry(e, op, fcd);
+}
+
+}  // namespace
+
+int handler_entry(const Fcd& fcd) {
+  if (option_byte(fcd, 92) & 0x02) return 5;
+  bool extended = fcd.compression != 0 || fcd.file_format >= 2 || fcd.recording_mode == 1;
+  return fcd.organisation + (extended ? 5 : 0);
+}
+
+void set_module_caller(ModuleCaller caller) { g_module_caller = caller; }
+
+}  // namespace qx::fh
+
+extern "C" int32_t EXTFH(const uint8_t* op_bytes, qx::fh::Fcd* fcd) {
+  using namespace qx::fh;
+  uint16_t op = static_cast<uint16_t>(op_bytes[0] << 8 | op_bytes[1]);
+  uint8_t first = op_bytes[0], second = op_bytes[1];
+
+  if (second == 0xDC || second == 0xDD) {
+    broadcast(op, fcd);
+    return 0;
+  }
+  if (op == kOpCloseAll) {
+    if (qx::load_be32(fcd->lock_owner) == 0) qx::rt::raise_error(161);
+    call_entry(2, op, fcd);
+    return 0;
+  }
+  if (fcd->organisation > 4 || fcd->recording_mode > 1 || fcd->file_format > 14) {
+    set_status(*fcd, status9(161));
+  } else {
+    int entry = handler_entry(*fcd);
+    call_entry(entry, op, fcd);
+    if (op == kOpQuery && get_status(*fcd).key1 != '0' && entry < 5) call_entry(entry + 5, op, fcd);
+    FileStatus s = get_status(*fcd);
+    if (s.key1 == '0' && first == 0xFA && second < 140 && second != 6) {
+      if (second >= 128)
+        note_close(fcd);
+      else if (second != 14 && second != 16)
+        note_open(fcd, g_owner);
+      if (second < 8) g_used_handlers |= static_cast<uint16_t>(1u << entry);
+    }
+    if (s.key1 == '0' && op == kOpDeleteFile && fcd->organisation != 4)
+      g_used_handlers |= static_cast<uint16_t>(1u << entry);
+  }
+  FileStatus s = get_status(*fcd);
+  if (s.key1 > '2' && !(fcd->access_mode & 0x80) && !(option_byte(*fcd, 89) & 0x01))
+    CBL_FILE_ERROR(fcd);
+  if (s.key1 != '0') fcd->reserved_35[0] = 0;
+  return 0;
+}

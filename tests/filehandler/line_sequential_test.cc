@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include "filehandler/frontend/extfh.h"
+#include "runtime/switches.h"
+#include "tests/filehandler/fcd_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using qx::fh::kOpClose;
+using qx::fh::kOpOpenExtend;
+using qx::fh::kOpOpenInput;
+using qx::fh::kOpOpenIo;
+using qx::fh::kOpOpenOutput;
+using qx::fh::kOpReadNext;
+using qx::fh::kOpRewrite;
+using qxtest::FcdFile;
+using qxtest::read_file;
+using qxtest::TempDir;
+using qxtest::write_file;
+
+// Sets letter switches for one test and puts them back.
+class SwitchGuard {
+ public:
+  SwitchGuard() : saved_(qx::rt::switches()) {}
+  ~SwitchGuard() { qx::rt::switches() = saved_; }
+
+ private:
+  qx::rt::SwitchBlock saved_;
+};
+
+std::string written(const std::vector<std::string>& records, uint16_t length = 100) {
+  TempDir dir;
+  FcdFile f(dir.file("out.txt"), length);
+  EXPECT_EQ(f.op(kOpOpenOutput), "00");
+  for (const std::string& r : records) EXPECT_EQ(f.write(r), "00");
+  EXPECT_EQ(f.op(kOpClose), "00");
+  return read_file(dir.file("out.txt"));
+}
+
+TEST(LineSequential, TrailingSpacesGoAndLinesEndInCrLf) {
+  EXPECT_EQ(written({"AB"}), "AB\r\n");
+  EXPECT_EQ(written({"", "x y", "  lead"}), "\r\nx y\r\n  lead\r\n");
+}
+
+TEST(LineSequential, TabCompressionWithSwitchT) {
+  SwitchGuard guard;
+  qx::rt::apply_switch_text("+T");
+  EXPECT_EQ(written({"        X"}), "\tX\r\n");
+  EXPECT_EQ(written({"abcdefg h"}), "abcdefg h\r\n") << "one space before a stop stays";
+  EXPECT_EQ(written({"ab      cd          e"}), "ab\tcd\t    e\r\n")
+      << "a run that does not reach the next stop stays spaces";
+}
+
+TEST(LineSequential, NullInsertionWithSwitchNRoundTrips) {
+  SwitchGuard guard;
+  qx::rt::apply_switch_text("+N");
+  TempDir dir;
+  {
+    FcdFile f(dir.file("n.txt"), 10);
+    ASSERT_EQ(f.op(kOpOpenOutput), "00");
+    ASSERT_EQ(f.write(std::string(1, '\x07')), "00");
+    ASSERT_EQ(f.op(kOpClose), "00");
+  }
+  EXPECT_EQ(read_file(dir.file("n.txt")), std::string("\x00\x07\r\n", 4));
+  FcdFile f(dir.file("n.txt"), 10);
+  ASSERT_EQ(f.op(kOpOpenInput), "00");
+  ASSERT_EQ(f.op(kOpReadNext), "00");
+  EXPECT_EQ(f.record(), std::string("\x07") + std::string(9, ' '));
+}
+
+TEST(LineSequential, ReadingTabsEndMarkerAndLongLines) {
+  TempDir dir;
+  write_file(dir.file("in.txt"), "a\tb\r\n0123456789ABC\nlast\r\n\x1Agone\r\n");
+  FcdFile f(dir.file("in.txt"), 10);
+  ASSERT_EQ(f.op(kOpOpenInput), "00");
+  ASSERT_EQ(f.op(kOpReadNext), "00");
+  EXPECT_EQ(f.record(), "a       b ");
+  ASSERT_EQ(f.op(kOpReadNext), "00");
+  EXPECT_EQ(f.record(), "0123456789");
+  ASSERT_EQ(f.op(kOpReadNext), "00") << "the rest of a long line is the next record";
+  EXPECT_EQ(f.record(), "ABC       ");
+  ASSERT_EQ(f.op(kOpReadNext), "00");
+  EXPECT_EQ(f.record(), "last      ");
+  EXPECT_EQ(f.op(kOpReadNext), "10") << "0x1A ends the data";
+  EXPECT_EQ(f.op(kOpReadNext), "46");
+  EXPECT_EQ(f.op(kOpClose), "00");
+}
+
+TEST(LineSequential, ExtendDropsAClosingEndMarker) {
+  TempDir dir;
+  write_file(dir.file("e.txt"), "one\r\n\x1A");
+  FcdFile f(dir.file("e.txt"), 20);
+  ASSERT_EQ(f.op(kOpOpenExtend), "00");
+  ASSERT_EQ(f.write("two"), "00");
+  ASSERT_EQ(f.op(kOpClose), "00");
+  EXPECT_EQ(read_file(dir.file("e.txt")), "one\r\ntwo\r\n");
+}
+
+TEST(LineSequential, RewriteKeepsTheLineLength) {
+  TempDir dir;
+  write_file(dir.file("r.txt"), "hello\r\nworld\r\n");
+  FcdFile f(dir.file("r.txt"), 10);
+  ASSERT_EQ(f.op(kOpOpenIo), "00");
+  EXPECT_EQ(f.write("hi", kOpRewrite), "43") << "no read before";
+  ASSERT_EQ(f.op(kOpReadNext), "00");
+  EXPECT_EQ(f.write("toolong", kOpRewrite), "44");
+  ASSERT_EQ(f.op(kOpReadNext), "00");
+  EXPECT_EQ(f.write("hi", kOpRewrite), "00");
+  ASSERT_EQ(f.op(kOpClose), "00");
+  EXPECT_EQ(read_file(dir.file("r.txt")), "hello\r\nhi   \r\n");
+}
+
+TEST(LineSequential, OpenStatuses) {
+  TempDir dir;
+  const struct {
+    std::string name;
+    uint16_t op;
+    const char* status;
+  } cases[] = {
+      {dir.file("missing.txt"), kOpOpenInput, "35"},
+      {":CI", kOpOpenOutput, "9/037"},
+      {":CO", kOpOpenInput, "9/037"},
+      {dir.file("x.txt[PRINTER]"), kOpOpenOutput, "9/004"},
+      {"", kOpOpenOutput, "9/104"},
+      {"NUL", kOpOpenOutput, "00"},
+      {dir.file("new.txt"), kOpOpenIo, "05"},
+  };
+  for (const auto& c : cases) {
+    FcdFile f(c.name, 10);
+    EXPECT_EQ(f.op(c.op), c.status) << c.name;
+    if (f.fcd().open_mode != qx::fh::kClosed) f.op(kOpClose);
+  }
+  FcdFile twice(dir.file("t.txt"), 10);
+  ASSERT_EQ(twice.op(kOpOpenOutput), "00");
+  EXPECT_EQ(twice.op(kOpOpenOutput), "41");
+  EXPECT_EQ(twice.op(kOpClose), "00");
+  EXPECT_EQ(twice.op(kOpClose), "42");
+}
+
+TEST(LineSequential, OptionalFileThatIsMissing) {
+  TempDir dir;
+  FcdFile f(dir.file("none.txt"), 10);
+  f.fcd().file_options |= qx::fh::kFileOptional;
+  EXPECT_EQ(f.op(kOpOpenInput), "05");
+  EXPECT_EQ(f.op(kOpReadNext), "10");
+  EXPECT_EQ(f.op(kOpClose), "00");
+}
+
+TEST(LineSequential, Ansi74StatusesWhenTheFcdAsksForThem) {
+  TempDir dir;
+  FcdFile f(dir.file("missing.txt"), 10);
+  f.fcd().status_type = 0;
+  EXPECT_EQ(f.op(kOpOpenInput), "9/013");
+}
+
+TEST(LineSequential, PositionedWrites) {
+  TempDir dir;
+  FcdFile f(dir.file("p.txt"), 10);
+  ASSERT_EQ(f.op(kOpOpenOutput), "00");
+  qx::store_be16(f.fcd().key_or_lines, 2);
+  ASSERT_EQ(f.write("a", qx::fh::kOpWriteAfterLines), "00");   // 2 advances, then the line
+  ASSERT_EQ(f.write("b", qx::fh::kOpWriteBeforeLines), "00");  // the line, then 2 advances
+  ASSERT_EQ(f.write("c", qx::fh::kOpWriteAfterPage), "00");
+  ASSERT_EQ(f.write("1d", qx::fh::kOpWriteCarriageControl), "00");  // '1': channel 1
+  ASSERT_EQ(f.op(kOpClose), "00");
+  EXPECT_EQ(read_file(dir.file("p.txt")), "\n\na\rb\r\n\n\x0c" "c\r\x0c" "d\r");
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include "platform/process.h"
 #include "platform/registration_section.h"
 #include "platform/signals.h"
+#include "runtime/call_sequence.h"
 #include "runtime/command_line.h"
 #include "runtime/environment.h"
 #include "runtime/registry_merge.h"
@@ -29,6 +30,12 @@ struct RunUnitState {
   bool main_jump_armed = false;
   int32_t return_code = 0;
   const uint8_t* static_link_table = nullptr;
+  int nested_runs = 0;
+};
+
+// Thrown by continue_at_main_jump(): caught only at the main jump point.
+struct ContinueAtMainJump {
+  ContinuationRoutine routine;
 };
 
 RunUnitState& state() {
@@ -110,6 +117,8 @@ void run_time_exit(int32_t status) {
     if (finalising) platform::exit_process(status);
   }
   if (s.terminator_loop && can_unwind) throw TerminatorJump{};
+  // A nested run unit ends back in the service that started it.
+  if (s.nested_runs > 0 && can_unwind) throw RunUnitEnded{status};
   if (s.main_jump_armed && can_unwind && !s.terminator_loop) throw RunUnitEnded{status};
   finalise_and_end(status);
 }
@@ -126,22 +135,46 @@ void run_time_entry(ProgramEntry main_program, const uint8_t* static_link_table)
   s.static_link_table = static_link_table;
   s.main_jump_armed = true;
   int32_t status = 0;
-  try {
-    if (!s.initialised) run_time_initialise();
-    s.run_unit_active = true;
-    const std::vector<char*>& words = argument_vector();
-    int32_t count = words.empty() ? 0 : static_cast<int32_t>(words.size() - 1);
-    std::vector<void*> params;
-    for (int32_t i = 0; i < count; ++i) params.push_back(words[i + 1]);
-    status = main_program(count, params.data());
-  } catch (const RunUnitEnded& end) {
-    status = end.status;
-  } catch (const TerminatorJump&) {
-    status = -1;
+  ContinuationRoutine continuation = nullptr;
+  for (;;) {
+    try {
+      if (continuation) {
+        status = continuation(3);
+      } else {
+        if (!s.initialised) run_time_initialise();
+        s.run_unit_active = true;
+        const std::vector<char*>& words = argument_vector();
+        int32_t count = words.empty() ? 0 : static_cast<int32_t>(words.size() - 1);
+        std::vector<void*> params;
+        for (int32_t i = 0; i < count; ++i) params.push_back(words[i + 1]);
+        params.push_back(nullptr);
+        status = generic_call(main_program, count, params.data());
+      }
+    } catch (const RunUnitEnded& end) {
+      status = end.status;
+    } catch (const TerminatorJump&) {
+      status = -1;
+    } catch (const ContinueAtMainJump& next) {
+      continuation = next.routine;
+      continue;
+    }
+    break;
   }
   s.main_jump_armed = false;
   finalise_and_end(status);
 }
+
+void continue_at_main_jump(ContinuationRoutine routine) { throw ContinueAtMainJump{routine}; }
+
+bool main_jump_reachable() {
+  RunUnitState& s = state();
+  return s.main_jump_armed && s.run_unit_active && !s.terminator_loop && !s.in_progress &&
+         platform::on_main_thread() && t_fault_depth == 0;
+}
+
+NestedRunScope::NestedRunScope() { ++state().nested_runs; }
+NestedRunScope::~NestedRunScope() { --state().nested_runs; }
+bool nested_run_active() { return state().nested_runs > 0; }
 
 int32_t current_return_code() { return state().return_code; }
 void set_current_return_code(int32_t value) { state().return_code = value; }

@@ -58,6 +58,31 @@ const std::vector<const ConfigRecord*>& tunable_records();
 // The static link table the executable handed over, or null.
 const uint8_t* static_link_table();
 
+// The continuation routine: called with 3 when control comes back to the
+// main jump point; its result is the run's exit code.
+using ContinuationRoutine = int32_t (*)(int32_t reason);
+
+// Unwinds every active program back to the main jump point, which then
+// calls `routine` (CHAIN). Only while the main jump point can be reached:
+// see main_jump_reachable().
+[[noreturn]] void continue_at_main_jump(ContinuationRoutine routine);
+
+// True when a run unit is running on this thread below the main jump
+// point, outside the terminator loop.
+bool main_jump_reachable();
+
+// While one is alive a nested run unit is active: a run-time exit (STOP
+// RUN, a run-time error) unwinds back to the service that started it
+// instead of finalising.
+class NestedRunScope {
+ public:
+  NestedRunScope();
+  ~NestedRunScope();
+  NestedRunScope(const NestedRunScope&) = delete;
+  NestedRunScope& operator=(const NestedRunScope&) = delete;
+};
+bool nested_run_active();
+
 // Marks code on the current thread that runs inside a fault handler, where
 // no unwinding is possible: run_time_exit() then finalises in place.
 class FaultContext {

@@ -1,0 +1,127 @@
+#include "library/nls_message.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "platform/process.h"
+#include "runtime/big_endian.h"
+#include "runtime/runtime_directory.h"
+
+namespace qx::lib {
+
+namespace {
+
+constexpr size_t kMaxInsert = 80;
+
+std::string field_text(const char* field, size_t length) {
+  std::string out;
+  for (size_t i = 0; field && i < length && field[i] && field[i] != ' '; ++i) out.push_back(field[i]);
+  return out;
+}
+
+std::string insert_text(const char* insert) {
+  std::string out;
+  for (size_t i = 0; insert && i < kMaxInsert && insert[i]; ++i) out.push_back(insert[i]);
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+bool file_exists(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return in.good();
+}
+
+std::string expand(const std::string& raw, const char* const* inserts, uint16_t count) {
+  std::string out;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    char c = raw[i];
+    if (c == '\\' && i + 1 < raw.size()) {
+      char n = raw[++i];
+      out.push_back(n == 'n' ? '\n' : n == 't' ? '\t' : n);
+    } else if (c == '%' && i + 1 < raw.size() && raw[i + 1] == '%') {
+      out.push_back('%');
+      ++i;
+    } else if (c == '%' && i + 1 < raw.size() && raw[i + 1] >= '1' && raw[i + 1] <= '9') {
+      uint16_t index = static_cast<uint16_t>(raw[++i] - '1');
+      if (inserts && index < count) out += insert_text(inserts[index]);
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+// A line's leading number, and where its text starts; false for a line
+// that is not a message.
+bool parse_number(const std::string& line, uint32_t* number, size_t* text) {
+  size_t i = 0;
+  uint32_t n = 0;
+  while (i < line.size() && line[i] >= '0' && line[i] <= '9' && n < 100000)
+    n = n * 10 + static_cast<uint32_t>(line[i++] - '0');
+  if (i == 0 || (i < line.size() && line[i] != ' ' && line[i] != '\t')) return false;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  *number = n;
+  *text = i;
+  return true;
+}
+
+}  // namespace
+
+int32_t read_nls_message(const std::string& path, uint16_t set, uint16_t number,
+                         const char* const* inserts, uint16_t insert_count, std::string* text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return kNlsNoFile;
+  uint32_t current_set = 1;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    if (line.compare(0, 4, "$set") == 0) {
+      current_set = static_cast<uint32_t>(std::strtoul(line.c_str() + 4, nullptr, 10));
+      continue;
+    }
+    uint32_t n;
+    size_t start;
+    if (current_set != set || !parse_number(line, &n, &start) || n != number) continue;
+    *text = expand(line.substr(start), inserts, insert_count);
+    return kNlsFound;
+  }
+  return in.bad() ? kNlsNoFile : kNlsNoMessage;
+}
+
+std::string find_nls_message_file(const char* base, const char* extension) {
+  std::string name = field_text(base, 8);
+  std::string ext = field_text(extension, 4);
+  if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
+  if (name.empty()) return std::string();
+  std::string file = ext.empty() ? name : name + "." + ext;
+  if (file_exists(file)) return file;
+  std::string exe = platform::executable_path();
+  size_t sep = exe.find_last_of("\\/");
+  if (sep != std::string::npos && file_exists(exe.substr(0, sep + 1) + file))
+    return exe.substr(0, sep + 1) + file;
+  return rt::find_in_runtime_directories(file);
+}
+
+}  // namespace qx::lib
+
+extern "C" int32_t CBL_NLS_GET_MSG(const char* base, const char* extension,
+                                   qx::lib::NlsMessageControl* control, char* buffer,
+                                   const char* const* inserts) {
+  using namespace qx;
+  if (!control) return lib::kNlsNoMessage;
+  qx::store_be16(control->returned_length, 0);
+  std::string path = lib::find_nls_message_file(base, extension);
+  if (path.empty()) return lib::kNlsNoFile;
+  std::string text;
+  int32_t result = lib::read_nls_message(path, qx::load_be16(control->set),
+                                         qx::load_be16(control->number), inserts,
+                                         qx::load_be16(control->insert_count), &text);
+  if (result != lib::kNlsFound) return result;
+  size_t room = qx::load_be16(control->buffer_length);
+  size_t n = text.size() < room ? text.size() : room;
+  if (buffer) std::memcpy(buffer, text.data(), n);
+  qx::store_be16(control->returned_length, static_cast<uint16_t>(n));
+  return n < text.size() ? lib::kNlsTruncated : lib::kNlsFound;
+}

@@ -1,0 +1,251 @@
+#include "runtime/cli_service.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/handle.h"
+#include "platform/shell_command.h"
+#include "runtime/big_endian.h"
+#include "runtime/command_line.h"
+#include "runtime/loaded_programs.h"
+#include "runtime/nested_run.h"
+#include "runtime/program_name.h"
+#include "runtime/program_table.h"
+#include "runtime/resolvers.h"
+#include "runtime/switches.h"
+
+namespace qx::rt {
+
+namespace {
+
+constexpr int32_t kOk = 0;
+constexpr int32_t kFailed = 1;
+constexpr size_t kMaxCommandLineArea = 256;
+
+int32_t g_last_command_status = 0;
+
+void write_to(platform::StdStream stream, const std::string& text) {
+  platform::write_all(platform::std_handle(stream), text.data(), text.size());
+}
+
+bool not_implemented(uint8_t f) {
+  if (f == 0 || f > 69) return true;
+  static const uint8_t kMissing[] = {20, 27, 29, 30, 31, 33, 38, 39, 40, 41, 43, 44, 45,
+                                     50, 51, 54, 55, 56, 57, 62, 63, 65, 66, 67, 68};
+  for (uint8_t m : kMissing)
+    if (m == f) return true;
+  return false;
+}
+
+// Functions that need the file-management or shared-memory modules.
+bool needs_missing_module(uint8_t f) {
+  static const uint8_t kModule[] = {5, 6, 7, 8, 9, 10, 17, 18, 23, 24, 25, 26, 58, 69};
+  for (uint8_t m : kModule)
+    if (m == f) return true;
+  return false;
+}
+
+// A program name as a length byte and text, ending at a space.
+std::string counted_name(const uint8_t* block) {
+  std::string name(reinterpret_cast<const char*>(block + 1), block[0]);
+  size_t space = name.find(' ');
+  return space == std::string::npos ? name : name.substr(0, space);
+}
+
+void set_numbered_switches(const uint8_t* bytes, uint8_t d_bit) {
+  SwitchBlock& s = switches();
+  std::memcpy(s.numbered, bytes, sizeof s.numbered);
+  s.upper['D' - 'A'] = static_cast<uint8_t>((s.upper['D' - 'A'] & ~1u) | (d_bit & 1u));
+}
+
+// Function 64: sub-function, length n, n data bytes.
+int32_t switch_block(uint8_t* block) {
+  uint8_t sub = block[0];
+  uint8_t n = block[1];
+  uint8_t* data = block + 2;
+  SwitchBlock& s = switches();
+  if (n == 0 || sub > 3) return kOk;
+  switch (sub) {
+    case 0:
+      std::memcpy(data, s.upper, n < 26 ? n : 26);
+      break;
+    case 1:
+      std::memcpy(s.upper, data, n < 26 ? n : 26);
+      break;
+    case 2:
+      data[0] = switch_bit('D', 0) ? 1 : 0;
+      std::memcpy(data + 1, s.numbered, (n - 1u) < 32u ? n - 1u : 32u);
+      break;
+    case 3: {
+      uint8_t numbered[32];
+      std::memcpy(numbered, s.numbered, sizeof numbered);
+      std::memcpy(numbered, data + 1, (n - 1u) < 32u ? n - 1u : 32u);
+      set_numbered_switches(numbered, data[0]);
+      break;
+    }
+  }
+  return kOk;
+}
+
+int32_t run_command(const std::string& command) {
+  int status = 0;
+  if (platform::run_shell_command(command, &status) != platform::kOk) status = -1;
+  g_last_command_status = status;
+  return status & 0xFF;
+}
+
+// Functions 46-49 and 52-53: bits of FCD byte 33.
+int32_t fcd_option(uint8_t f, uint8_t* fcd) {
+  constexpr int kOrganisation = 5;
+  constexpr int kOpenMode = 7;
+  constexpr int kStatusType = 33;
+  constexpr uint8_t kClosed = 0x80;
+  if (f <= 49 && (fcd[kOrganisation] != 0 || fcd[kOpenMode] == kClosed)) return kFailed;
+  uint8_t bit = f <= 47 ? 0x02 : f <= 49 ? 0x04 : 0x08;
+  bool set = f == 46 || f == 48 || f == 52;
+  fcd[kStatusType] = static_cast<uint8_t>(set ? fcd[kStatusType] | bit : fcd[kStatusType] & ~bit);
+  return kOk;
+}
+
+int32_t dispatch(uint8_t* result, uint8_t f, uint8_t* block) {
+  switch (f) {
+    case 1:
+      return kFailed;  // no extension routine is installed
+    case 2: {
+      std::string text(reinterpret_cast<const char*>(block + 1), block[0]);
+      replace_command_line_area(text);
+      return command_line_area().size() < text.size() ? kFailed : kOk;
+    }
+    case 3: {
+      const std::string& area = command_line_area();
+      std::memset(block + 1, ' ', block[0]);
+      std::memcpy(block + 1, area.data(), area.size() < block[0] ? area.size() : block[0]);
+      replace_command_line_area(std::string());
+      return kOk;
+    }
+    case 4: {
+      const std::string& area = command_line_area();
+      size_t first = area.find_first_not_of(' ');
+      block[0] = static_cast<uint8_t>(first == std::string::npos ? 0 : area.size() - first);
+      return kOk;
+    }
+    case 11:
+      set_numbered_switches(block, block[32]);
+      return kOk;
+    case 12:
+      std::memcpy(block, switches().numbered, 32);
+      block[32] = switch_bit('D', 0) ? 1 : 0;
+      return kOk;
+    case 13:
+      std::memcpy(switches().upper, block, 26);
+      return kOk;
+    case 14:
+      std::memcpy(block, switches().upper, 26);
+      return kOk;
+    case 15:
+    case 32: {
+      std::string name = counted_name(block);
+      bool found = !name.empty() && find_program(name, kRequestCall).entry != nullptr;
+      if (f == 15) return found ? kOk : kFailed;
+      store_be16(result, found ? 1 : 0);
+      return found ? 1 : 0;
+    }
+    case 16: {
+      ActivationRecord* a = current_activation();
+      block[0] = static_cast<uint8_t>(a ? a->received : 0);
+      return kOk;
+    }
+    case 19:
+      store_be16(block, static_cast<uint16_t>(g_last_command_status));
+      return kOk;
+    case 21:
+    case 22:
+    case 28:
+    case 60:
+    case 61:
+      return kOk;
+    case 34: {
+      int32_t status = 0;
+      return run_nested(counted_name(block), &status) == 0 ? kOk : kFailed;
+    }
+    case 35: {
+      std::string text(reinterpret_cast<const char*>(block + 1), block[0]);
+      return run_command(text + " " + command_line_area());
+    }
+    case 36: {
+      write_to(platform::StdStream::kOutput,
+               "WARNING: calling obsolete cli function 36. ensure progids are 4 byte not 2\n");
+      if (ActivationRecord* a = current_activation()) store_be32(block, a->identifier);
+      store_be16(result, 0);
+      return kOk;
+    }
+    case 37: {
+      write_to(platform::StdStream::kOutput,
+               "WARNING: calling obsolete cli function 37. ensure progids are 4 byte not 2\n");
+      ActivationRecord* a = current_activation();
+      if (!a) return kOk;
+      uint32_t wanted = load_be32(block);
+      uint32_t caller = 0;
+      for (; a; a = a->caller) {
+        if (wanted == 0 || a->identifier == wanted) {
+          caller = a->caller ? a->caller->identifier : 0;
+          break;
+        }
+      }
+      store_be32(result, caller);
+      return static_cast<int32_t>(caller);
+    }
+    case 42: {
+      std::string name = counted_name(block);
+      for (const std::string& form : lookup_forms(name))
+        if (find_program_entry(form, kRequestCall)) return kOk;
+      return kFailed;
+    }
+    case 46:
+    case 47:
+    case 48:
+    case 49:
+    case 52:
+    case 53:
+      return fcd_option(f, block);
+    case 59:
+      return run_command(reinterpret_cast<const char*>(block));
+    case 64:
+      return switch_block(block);
+    default:
+      return kFailed;
+  }
+}
+
+}  // namespace
+
+int32_t last_command_status() { return g_last_command_status; }
+
+int32_t cli_service(uint8_t* result, uint8_t function, uint8_t* block) {
+  if (not_implemented(function)) {
+    char line[64];
+    std::snprintf(line, sizeof line, "cli: function %d not implemented\n", function);
+    write_to(platform::StdStream::kError, line);
+    *result = kFailed;
+    return kFailed;
+  }
+  if (needs_missing_module(function)) {
+    *result = kFailed;
+    return kFailed;
+  }
+  int32_t value = dispatch(result, function, block);
+  // Functions 32, 36 and 37 fill a wider result area themselves.
+  if (function != 32 && function != 36 && function != 37) *result = static_cast<uint8_t>(value);
+  return value;
+}
+
+}  // namespace qx::rt
+
+extern "C" int32_t _qXiD791(int32_t count, void** params) {
+  if (count < 3 || !params[0] || !params[1]) return 1;
+  return qx::rt::cli_service(static_cast<uint8_t*>(params[0]), *static_cast<uint8_t*>(params[1]),
+                             static_cast<uint8_t*>(params[2]));
+}
+
+QX_BUILTIN_ENTRY("_qXiD791", _qXiD791, qx::rt::kEntryCode);

@@ -1,0 +1,33 @@
+// The command-line-interface service, reached as CALL X"91" (the call
+// number 0x91, routine "_qXiD791").
+//
+// Parameters: the result byte (some functions use a wider result area), the
+// function-number byte and the function's parameter block. The result is
+// 0 on success and 1 on failure; the functions that run commands store the
+// low byte of the command's status instead.
+//
+// Functions that reach modules this run-time does not link fail with
+// result 1, as the service does when the module is missing: 5-8, 17, 18,
+// 23, 26, 58 and 69 (file management), 9, 10, 24 and 25 (the run unit's
+// communication area); 21 and 22 return 0 and leave their parameter as it
+// is.
+#pragma once
+
+#include <cstdint>
+
+namespace qx::rt {
+
+// Runs function `function` with `block`; `result` points at the result
+// area. Returns the value stored in the result.
+int32_t cli_service(uint8_t* result, uint8_t function, uint8_t* block);
+
+// The exit status of the last command run by function 35.
+int32_t last_command_status();
+
+}  // namespace qx::rt
+
+extern "C" {
+// The routine of call number 0x91: params are the result area, the
+// function byte and the parameter block.
+int32_t _qXiD791(int32_t count, void** params);
+}

@@ -65,6 +65,9 @@ class PtySession {
   // The terminal's current modes.
   TerminalModes modes() const;
 
+  // The modes the terminal had when start() made it, before the child ran.
+  const TerminalModes& initial_modes() const { return initial_; }
+
   // Waits for the child to end. True when it ended: `*exit_code` is its exit
   // status, or -1 when a signal ended it, and `*signal` that signal (0 when
   // none); signals are numbered as the OS numbers them. The output written
@@ -78,6 +81,7 @@ class PtySession {
   Handle master_ = kNoHandle;
   Handle slave_ = kNoHandle;  // kept open so that modes can be read after the child ends
   std::string output_;
+  TerminalModes initial_;
 };
 
 // Puts a key event into the console's input, as if typed (Win32

@@ -63,6 +63,9 @@ OsError PtySession::start(const std::string& program, const std::vector<std::str
   ws.ws_col = static_cast<unsigned short>(size.columns);
   ws.ws_row = static_cast<unsigned short>(size.lines);
   ::ioctl(slave, TIOCSWINSZ, &ws);
+  slave_ = static_cast<Handle>(slave);
+  initial_ = modes();
+  slave_ = kNoHandle;
   std::vector<char*> args = c_argv(argv);
   pid_t pid = ::fork();
   if (pid < 0) {

@@ -89,9 +89,11 @@ int hold() {
   return 0;
 }
 
-// Ctrl-C routed the way the run-time routes it: the callback ends the run
-// with exit(), on the signal thread, while the main thread waits for keys.
+// Ctrl-C routed the way the run-time routes it: the callback, on the signal
+// thread, stops the main thread (which waits for keys) and ends the run
+// with exit().
 bool end_run_on_interrupt(int) {
+  park_main_thread();
   std::exit(254);
 }
 

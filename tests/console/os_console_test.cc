@@ -38,7 +38,7 @@ class ConsoleOnTerminal : public ::testing::Test {
     std::vector<std::string> argv{qxtest::program_path("console_child")};
     argv.insert(argv.end(), args.begin(), args.end());
     ASSERT_EQ(pty_.start(argv[0], argv, size), kOk);
-    before_ = pty_.modes();
+    before_ = pty_.initial_modes();
     ASSERT_TRUE(before_.canonical && before_.echo && before_.signals);
     ASSERT_TRUE(pty_.read_until("\x1b[6n", kWaitMs)) << pty_.output();
     if (!reply.empty()) {

@@ -35,7 +35,9 @@
 // Every operation except console_present() and open_console() returns
 // kErrorInvalidHandle while the console is not open, so that the layer above
 // can treat a missing console as "no-op". None of them is thread-safe: the
-// console belongs to the run unit's thread.
+// console belongs to the run unit's thread. A run ended from the signal
+// thread closes the console at exit(), so it must stop the main thread
+// first (park_main_thread() in signals.h).
 #pragma once
 
 #include <cstddef>

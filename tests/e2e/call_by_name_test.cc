@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -14,8 +15,9 @@ using qxtest::program_dir;
 using qxtest::program_path;
 using qxtest::run_program;
 
-qxtest::RunResult probe(const std::vector<std::string>& args) {
-  qxtest::RunResult r = run_program(program_path("call_probe"), args);
+qxtest::RunResult probe(const std::vector<std::string>& args,
+                        const std::vector<std::string>& env = {}) {
+  qxtest::RunResult r = run_program(program_path("call_probe"), args, env);
   EXPECT_TRUE(r.started);
   return r;
 }
@@ -35,6 +37,13 @@ TEST(CallByNameRun, LoadingResolverFindsTheLibraryEntry) {
   EXPECT_EQ(lower.out, "value 12 field lower\n" + kEnd);
   qxtest::RunResult missing = probe({"call", "NOSUCHPROGRAM"});
   EXPECT_EQ(missing.out, "value -2 field -----\n" + kEnd) << "ON EXCEPTION: call status 2";
+}
+
+TEST(CallByNameRun, MappedNamesGoThroughTheFileNameMapper) {
+  qxtest::RunResult r = probe({"call", "$LOWERDIR/PRINTLIB"}, {"LOWERDIR=" + program_dir() + "/lower"});
+  EXPECT_EQ(r.out, "value 12 field lower\n" + kEnd);
+  qxtest::RunResult unset = probe({"call", "$QX_NOT_SET_ANYWHERE/PRINTLIB"});
+  EXPECT_EQ(unset.out, "value -128 field -----\n" + kEnd) << "198: call status 128";
 }
 
 TEST(CallByNameRun, CliFunctionsNotImplementedAndObsolete) {
@@ -105,6 +114,24 @@ TEST(CallByNameRun, SubsystemIdentifiersDeclareAndCancel) {
 
 TEST(CallByNameRun, ExternalItemSpellingsShareOneAddress) {
   EXPECT_EQ(probe({"extdata"}).out, "same address\n" + kEnd);
+  qxtest::RunResult flags = probe({"extdata_flags"});
+  EXPECT_TRUE(has(flags.err, "error code: 200")) << flags.err;
+  qxtest::RunResult zero = probe({"extdata_zero"});
+  EXPECT_TRUE(has(zero.err, "error code: 105")) << zero.err;
+}
+
+TEST(CallByNameRun, DynamicMemoryLimitFromTheConfiguration) {
+  qxtest::TempDir dir;
+  std::string config = dir.file("limit.cfg");
+  qxtest::write_file(config, "set dynamic_memory_limit=20000\n");
+  qxtest::RunResult r = probe({"alloc_limit"}, {"COBCONFIG=" + config});
+  EXPECT_EQ(r.out, "alloc 0\nalloc 0\nalloc 157\nafter a free 0\n" + kEnd);
+}
+
+TEST(CallByNameRun, SharedMemoryAllocationWithoutItsModule) {
+  qxtest::RunResult r = probe({"alloc_shared"});
+  EXPECT_EQ(r.out, "shared with flag 4 181\n" + kEnd);
+  EXPECT_TRUE(has(r.err, "error code: 107") && has(r.err, "(I_SHAREDMEM)")) << r.err;
 }
 
 }  // namespace

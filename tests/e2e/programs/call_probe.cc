@@ -219,6 +219,23 @@ int32_t call_probe(int32_t count, void** params) {
     subsystem(0, "SUBA", &next);
     say("SUBA declared anew as " + std::to_string(next) + "\n");
     if (arg(count, params, 1) == "bad") subsystem(3, "", &next);
+  } else if (mode == "alloc_limit") {
+    // Blocks of 8000 bytes under the limit the configuration sets.
+    void* blocks[3] = {};
+    for (void*& b : blocks) say("alloc " + std::to_string(CBL_ALLOC_MEM(&b, 8000, 0)) + "\n");
+    CBL_FREE_MEM(blocks[0]);
+    say("after a free " + std::to_string(CBL_ALLOC_MEM(&blocks[0], 8000, 0)) + "\n");
+  } else if (mode == "alloc_shared") {
+    void* b = nullptr;
+    say("shared with flag 4 " + std::to_string(CBL_ALLOC_MEM(&b, 16, 5)) + "\n");
+    CBL_ALLOC_MEM(&b, 16, 1);
+    say("not reached\n");
+  } else if (mode == "extdata_flags") {
+    void* b = nullptr;
+    CBL_REF_EXT_DATA("ITEM", &b, 4, 8);
+  } else if (mode == "extdata_zero") {
+    void* b = nullptr;
+    CBL_REF_EXT_DATA("NEW-ITEM", &b, 0, 0);
   } else if (mode == "extdata") {
     call("EXT1");
     call("EXT2");

@@ -1,0 +1,190 @@
+// CALL X"91" functions that work on the run-time's own state, and the
+// working copy of the program table.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "runtime/activation.h"
+#include "runtime/big_endian.h"
+#include "runtime/cli_service.h"
+#include "runtime/command_line.h"
+#include "runtime/program_table.h"
+#include "runtime/resolvers.h"
+#include "runtime/run_unit.h"
+#include "runtime/switches.h"
+
+namespace {
+
+using namespace qx;
+using namespace qx::rt;
+
+class CliService : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensure_initialised();
+    saved_ = switches();
+  }
+  void TearDown() override { switches() = saved_; }
+  SwitchBlock saved_;
+};
+
+// A length byte and text.
+std::string counted(const std::string& text) { return std::string(1, static_cast<char>(text.size())) + text; }
+
+TEST_F(CliService, CommandLineAreaFunctions) {
+  std::string block = counted("  new words");
+  uint8_t result = 0xEE;
+  EXPECT_EQ(cli_service(&result, 2, reinterpret_cast<uint8_t*>(&block[0])), 0);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(command_line_area(), "  new words");
+  uint8_t length = 0;
+  cli_service(&result, 4, &length);
+  EXPECT_EQ(length, 9) << "without the leading spaces";
+  uint8_t field[16];
+  field[0] = 14;
+  cli_service(&result, 3, field);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(field + 1), 14), "  new words   ");
+  EXPECT_EQ(command_line_area(), "") << "function 3 empties the area";
+  std::string longest = counted(std::string(255, 'x'));
+  EXPECT_EQ(cli_service(&result, 2, reinterpret_cast<uint8_t*>(&longest[0])), 0);
+  EXPECT_EQ(command_line_area().size(), 255u);
+}
+
+TEST_F(CliService, SwitchFunctions) {
+  uint8_t result = 0xEE;
+  uint8_t numbered[33];
+  for (int i = 0; i < 32; ++i) numbered[i] = static_cast<uint8_t>(i & 1);
+  numbered[32] = 1;
+  EXPECT_EQ(cli_service(&result, 11, numbered), 0);
+  uint8_t back[33] = {};
+  cli_service(&result, 12, back);
+  EXPECT_EQ(std::memcmp(back, numbered, 33), 0);
+  EXPECT_TRUE(switch_bit('D', 0));
+  uint8_t letters[26];
+  for (int i = 0; i < 26; ++i) letters[i] = static_cast<uint8_t>(0x80 | i);
+  cli_service(&result, 13, letters);
+  EXPECT_EQ(switches().upper[25], 0x80 | 25);
+  // Function 64: sub-function, length, data.
+  uint8_t block[40] = {0, 3};
+  cli_service(&result, 64, block);
+  EXPECT_EQ(block[2], 0x80);
+  EXPECT_EQ(block[4], 0x82);
+  EXPECT_EQ(block[5], 0) << "only n bytes";
+  uint8_t set_d[6] = {3, 3, 0, 1, 1};
+  cli_service(&result, 64, set_d);
+  EXPECT_FALSE(switch_bit('D', 0));
+  EXPECT_EQ(switches().numbered[0], 1);
+  EXPECT_EQ(switches().numbered[1], 1);
+  EXPECT_EQ(switches().numbered[2], 0) << "numbered 2 keeps its value";
+  uint8_t nothing[3] = {9, 1, 0x55};
+  EXPECT_EQ(cli_service(&result, 64, nothing), 0);
+  EXPECT_EQ(nothing[2], 0x55);
+}
+
+TEST_F(CliService, NoActionAndMissingModuleFunctions) {
+  uint8_t result = 0xEE;
+  uint8_t block[300] = {};
+  for (uint8_t f : {28, 60, 61, 21, 22}) {
+    result = 0xEE;
+    EXPECT_EQ(cli_service(&result, f, block), 0) << int(f);
+    EXPECT_EQ(result, 0) << int(f);
+  }
+  for (uint8_t f : {1, 5, 6, 7, 8, 9, 10, 17, 18, 23, 24, 25, 26, 58, 69}) {
+    result = 0xEE;
+    EXPECT_EQ(cli_service(&result, f, block), 1) << int(f);
+    EXPECT_EQ(result, 1) << int(f);
+  }
+}
+
+int32_t returns_0(int32_t, void**) { return 0; }
+
+TEST_F(CliService, FindingProgramsAndParameterCounts) {
+  add_program_entry("CLI-FINDABLE", kEntryCode, reinterpret_cast<void*>(&returns_0));
+  uint8_t result[2] = {0xEE, 0xEE};
+  std::string found = counted("CLI-FINDABLE");
+  std::string missing = counted("CLI-MISSING");
+  EXPECT_EQ(cli_service(result, 32, reinterpret_cast<uint8_t*>(&found[0])), 1);
+  EXPECT_EQ(load_be16(result), 1);
+  EXPECT_EQ(cli_service(result, 32, reinterpret_cast<uint8_t*>(&missing[0])), 0);
+  EXPECT_EQ(load_be16(result), 0);
+  EXPECT_EQ(cli_service(result, 42, reinterpret_cast<uint8_t*>(&found[0])), 0);
+  EXPECT_EQ(cli_service(result, 42, reinterpret_cast<uint8_t*>(&missing[0])), 1);
+  EXPECT_EQ(cli_service(result, 15, reinterpret_cast<uint8_t*>(&found[0])), 0);
+
+  uint8_t count = 0xEE;
+  EXPECT_EQ(current_activation(), nullptr);
+  cli_service(result, 16, &count);
+  EXPECT_EQ(count, 0) << "no program is active";
+  static const LinkageItem items[] = {{4, 0}, {4, 0}};
+  static const ProgramDescriptor two = {"TWO-ITEMS", &returns_0, 2, items, nullptr, nullptr, true};
+  int a = 0, b = 0, c = 0;
+  void* params[3] = {&a, &b, &c};
+  ProgramActivation outer(two, 3, params);
+  cli_service(result, 16, &count);
+  EXPECT_EQ(count, 2) << "the smaller of the caller's 3 and the program's 2";
+  ProgramActivation inner(two, 1, params);
+  cli_service(result, 16, &count);
+  EXPECT_EQ(count, 1);
+  // Function 37: the caller of the given activation.
+  uint8_t id[4];
+  uint8_t caller[4] = {};
+  store_be32(id, inner.record().identifier);
+  cli_service(caller, 37, id);
+  EXPECT_EQ(load_be32(caller), outer.record().identifier);
+  store_be32(id, outer.record().identifier);
+  cli_service(caller, 37, id);
+  EXPECT_EQ(load_be32(caller), 0u) << "the outer activation has no caller";
+}
+
+TEST_F(CliService, CommandsStoreTheirStatus) {
+  uint8_t result = 0xEE;
+  std::string command = "exit 3";
+  EXPECT_EQ(cli_service(&result, 59, reinterpret_cast<uint8_t*>(&command[0])), 3);
+  EXPECT_EQ(result, 3);
+  replace_command_line_area("");
+  std::string counted_command = counted("exit 4");
+  EXPECT_EQ(cli_service(&result, 35, reinterpret_cast<uint8_t*>(&counted_command[0])), 4);
+  uint8_t status[2];
+  cli_service(&result, 19, status);
+  EXPECT_EQ(load_be16(status), 4);
+}
+
+TEST_F(CliService, LineSequentialOptionBitsOfTheFcd) {
+  uint8_t result = 0;
+  uint8_t fcd[100] = {};
+  fcd[5] = 0;  // line sequential
+  fcd[7] = 0;  // open for input
+  EXPECT_EQ(cli_service(&result, 46, fcd), 0);
+  EXPECT_EQ(cli_service(&result, 48, fcd), 0);
+  EXPECT_EQ(fcd[33], 0x06);
+  EXPECT_EQ(cli_service(&result, 47, fcd), 0);
+  EXPECT_EQ(fcd[33], 0x04);
+  fcd[7] = 0x80;  // closed
+  EXPECT_EQ(cli_service(&result, 49, fcd), 1);
+  EXPECT_EQ(fcd[33], 0x04);
+  fcd[5] = 1;  // record sequential: only 52 and 53 still work
+  EXPECT_EQ(cli_service(&result, 46, fcd), 1);
+  EXPECT_EQ(cli_service(&result, 52, fcd), 0);
+  EXPECT_EQ(fcd[33], 0x0C);
+  EXPECT_EQ(cli_service(&result, 53, fcd), 0);
+  EXPECT_EQ(fcd[33], 0x04);
+}
+
+TEST_F(CliService, WorkingCopyHidesInternalEntriesWithoutSwitchE) {
+  add_program_entry("HIDDEN-HELPER", kEntryCode | kEntryInternal, reinterpret_cast<void*>(&returns_0));
+  add_program_entry("CBL_VISIBLE_HELPER", kEntryCode | kEntryInternal,
+                    reinterpret_cast<void*>(&returns_0));
+  add_program_entry("qX_visible_helper", kEntryCode | kEntryInternal,
+                    reinterpret_cast<void*>(&returns_0));
+  switches().lower['e' - 'a'] = 0;
+  make_working_copy();
+  EXPECT_EQ(find_program_entry("HIDDEN-HELPER", kRequestCall), nullptr);
+  EXPECT_NE(find_program_entry("CBL_VISIBLE_HELPER", kRequestCall), nullptr);
+  EXPECT_NE(find_program_entry("qX_visible_helper", kRequestCall), nullptr);
+  switches().lower['e' - 'a'] = 1;
+  make_working_copy();
+  EXPECT_NE(find_program_entry("HIDDEN-HELPER", kRequestCall), nullptr);
+}
+
+}  // namespace

@@ -17,6 +17,10 @@ constexpr ExtendedStatus status9(uint8_t number) {
 }
 constexpr ExtendedStatus kStatusEndOfFile = 0x3130;  // "10"
 
+// ERROR_INVALID_ACCESS, which the platform layer never reports but the
+// library routines do (an operation a library member does not allow).
+constexpr platform::OsError kOsErrorInvalidAccess = 12;
+
 // nnn for `error`: 0 for kOk; the table's number; else `fallback` when it is
 // not 0, else 199.
 uint8_t os_error_number(platform::OsError error, uint8_t fallback = 0);

@@ -10,6 +10,7 @@
 #include "runtime/command_line.h"
 #include "runtime/loaded_programs.h"
 #include "runtime/nested_run.h"
+#include "runtime/program.h"
 #include "runtime/program_name.h"
 #include "runtime/program_table.h"
 #include "runtime/resolvers.h"
@@ -88,6 +89,22 @@ int32_t switch_block(uint8_t* block) {
   return kOk;
 }
 
+// Function 15's fallback: a disk-search module, looked up once by name.
+// None is linked in this system, so the search ends with the program
+// table and the library resolvers.
+bool disk_search_finds(const std::string& name) {
+  static bool looked_up = false;
+  static ProgramTableEntry* module = nullptr;
+  if (!looked_up) {
+    looked_up = true;
+    module = find_program_entry("qX_ld_disk_search", kRequestCall);
+  }
+  if (!module || module->removed) return false;
+  std::string copy = name;
+  void* params[2] = {&copy[0], nullptr};
+  return reinterpret_cast<ProgramEntry>(module->address)(1, params) == 0;
+}
+
 int32_t run_command(const std::string& command) {
   int status = 0;
   if (platform::run_shell_command(command, &status) != platform::kOk) status = -1;
@@ -147,7 +164,7 @@ int32_t dispatch(uint8_t* result, uint8_t f, uint8_t* block) {
     case 32: {
       std::string name = counted_name(block);
       bool found = !name.empty() && find_program(name, kRequestCall).entry != nullptr;
-      if (f == 15) return found ? kOk : kFailed;
+      if (f == 15) return found || (!name.empty() && disk_search_finds(name)) ? kOk : kFailed;
       store_be16(result, found ? 1 : 0);
       return found ? 1 : 0;
     }

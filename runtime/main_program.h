@@ -6,7 +6,8 @@
 // defines main(), which builds the static link table (the program first,
 // then the entries given after it and the standard markers) and hands it to
 // the run-time entry. Further entries: QX_MAIN_PROGRAM(prog, {kLinkCode,
-// (const void*)&sub, "_SUB"}).
+// (const void*)&sub, "_SUB"}), or for a program
+// QX_MAIN_PROGRAM(prog, QX_LINKED_PROGRAM(sub, "SUB")).
 #pragma once
 
 #include "runtime/run_unit.h"
@@ -19,3 +20,7 @@
          ##__VA_ARGS__});                                                              \
     _qXgmain(&entry, qx_link_table.data());                                            \
   }
+
+// A further program of the executable, found by CALL under `name`.
+#define QX_LINKED_PROGRAM(entry, name) \
+  ::qx::rt::LinkEntry { ::qx::rt::kLinkCode, reinterpret_cast<const void*>(&(entry)), "_" name }

@@ -167,6 +167,12 @@ TEST_F(CallByName, LibraryAlreadyInTheProcessIsUsedAndNeverFreed) {
   ASSERT_TRUE(found.entry && found.entry->library);
   LoadedLibrary* library = found.entry->library;
   EXPECT_FALSE(library->loaded_by_us);
+  const void* begin = nullptr;
+  const void* end = nullptr;
+  ASSERT_TRUE(platform::library_address_range(held, &begin, &end));
+  auto at = reinterpret_cast<uintptr_t>(found.entry->address);
+  EXPECT_TRUE(at >= reinterpret_cast<uintptr_t>(begin) && at < reinterpret_cast<uintptr_t>(end))
+      << "the entry lies in the library's image, where CANCEL looks for its procedures";
   release_all_libraries();
   EXPECT_TRUE(library->freed) << "its entries have left the table";
   EXPECT_EQ(platform::library_symbol(held, "HELDLIB"), reinterpret_cast<void*>(found.entry->address));

@@ -247,10 +247,7 @@ const ProgramDescriptor kMain = {"call_probe", &call_probe, 3, kMainItems, &main
 
 }  // namespace
 
-QX_MAIN_PROGRAM(call_probe, {::qx::rt::kLinkCode, reinterpret_cast<const void*>(&sub), "_SUB"},
-                {::qx::rt::kLinkCode, reinterpret_cast<const void*>(&chained), "_CHAINED"},
-                {::qx::rt::kLinkCode, reinterpret_cast<const void*>(&nested), "_NESTED"},
-                {::qx::rt::kLinkCode, reinterpret_cast<const void*>(&suba), "_SUBA"},
-                {::qx::rt::kLinkCode, reinterpret_cast<const void*>(&subb), "_SUBB"},
-                {::qx::rt::kLinkCode, reinterpret_cast<const void*>(&ext1), "_EXT1"},
-                {::qx::rt::kLinkCode, reinterpret_cast<const void*>(&ext2), "_EXT2"})
+QX_MAIN_PROGRAM(call_probe, QX_LINKED_PROGRAM(sub, "SUB"), QX_LINKED_PROGRAM(chained, "CHAINED"),
+                QX_LINKED_PROGRAM(nested, "NESTED"), QX_LINKED_PROGRAM(suba, "SUBA"),
+                QX_LINKED_PROGRAM(subb, "SUBB"), QX_LINKED_PROGRAM(ext1, "EXT1"),
+                QX_LINKED_PROGRAM(ext2, "EXT2"))

@@ -7,9 +7,9 @@
 #include "runtime/exit_procedures.h"
 #include "runtime/loaded_libraries.h"
 #include "runtime/loaded_programs.h"
+#include "runtime/program_name.h"
 #include "runtime/program_table.h"
 #include "runtime/registration.h"
-#include "runtime/resolvers.h"
 #include "runtime/rt_error.h"
 
 namespace qx::rt {
@@ -85,9 +85,14 @@ int cancel_loaded_program(LoadedProgram* program) {
 }
 
 int cancel_program(const std::string& name) {
-  FindResult found = find_program(name, kRequestCall);
-  if (!found.entry) return 0;
-  return cancel_loaded_program(find_loaded_program(found.entry));
+  // Only programs already in the table can be loaded: nothing is loaded
+  // just to be cancelled.
+  for (const std::string& form : lookup_forms(name)) {
+    ProgramTableEntry* entry = find_program_entry(form, kRequestCall);
+    if (!entry) continue;
+    if (LoadedProgram* program = find_loaded_program(entry)) return cancel_loaded_program(program);
+  }
+  return 0;
 }
 
 void cancel_all_programs_except(const ProgramTableEntry* keep) {

@@ -25,8 +25,9 @@ void add_cancel_listener_after(CancelListener listener);
 // program is active (nothing is done then).
 int cancel_loaded_program(LoadedProgram* program);
 
-// CANCEL by name: a program that was never loaded or cannot be found is
-// left alone (0); 177 for an active one.
+// CANCEL by name: the program-table entry under the name's lookup forms;
+// a program that was never loaded is left alone (0), nothing is loaded to
+// cancel it; 177 for an active one.
 int cancel_program(const std::string& name);
 
 // Cancels every loaded program but `keep` (null: every one), whether

@@ -8,11 +8,13 @@
 #include "platform/library.h"
 #include "runtime/activation.h"
 #include "runtime/call_by_name.h"
+#include "runtime/cancel.h"
 #include "runtime/chain.h"
 #include "runtime/loaded_libraries.h"
 #include "runtime/program_table.h"
 #include "runtime/resolvers.h"
 #include "runtime/run_unit.h"
+#include "runtime/static_link_table.h"
 #include "runtime/switches.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -157,6 +159,35 @@ TEST_F(CallByName, LoadingResolverFindsTheEntryUnderItsOwnName) {
   EXPECT_TRUE(found.entry->library->loaded_by_us);
 }
 
+
+TEST_F(CallByName, CancellingTheLastProgramOfALibraryFreesIt) {
+  void* params[1] = {nullptr};
+  ASSERT_EQ(call("PRINTLIB", nullptr, 1, params), 11);
+  FindResult first = find_program("PRINTLIB", kRequestCall);
+  ASSERT_TRUE(first.entry && first.entry->library);
+  LoadedLibrary* library = first.entry->library;
+  EXPECT_EQ(cancel_program("PRINTLIB"), 0);
+  EXPECT_TRUE(library->freed);
+  EXPECT_TRUE(first.entry->removed) << "its entry left the program table";
+  EXPECT_EQ(find_loaded_program(first.entry), nullptr);
+  EXPECT_EQ(call("PRINTLIB", nullptr, 1, params), 11) << "a later CALL loads it again";
+  EXPECT_EQ(cancel_program("NEVER-LOADED-PROGRAM"), 0);
+}
+
+TEST_F(CallByName, StaticLinkTableOfAnotherExecutable) {
+  static int item = 0;
+  std::vector<uint8_t> table = build_link_table(
+      {{kLinkCode, reinterpret_cast<const void*>(&returns_3), "_SHARED-FORM-PROG"},
+       {kLinkData, &item, "_SHARED-FORM-DATA"}});
+  _qXginitdat_dll(table.data());
+  _qXginitdat_dll(table.data());
+  EXPECT_EQ(call("SHARED-FORM-PROG"), 3);
+  ProgramTableEntry* data = find_program("SHARED-FORM-DATA", kRequestNumber).entry;
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->address, &item);
+  EXPECT_EQ(data->flags, kEntryData);
+  EXPECT_EQ(find_program("SHARED-FORM-PROG", kRequestCall).entry->flags, kEntryCode);
+}
 
 TEST_F(CallByName, LibraryAlreadyInTheProcessIsUsedAndNeverFreed) {
   platform::LibraryHandle held = nullptr;

@@ -39,6 +39,15 @@ TEST(CallByNameRun, LoadingResolverFindsTheLibraryEntry) {
   EXPECT_EQ(missing.out, "value -2 field -----\n" + kEnd) << "ON EXCEPTION: call status 2";
 }
 
+TEST(CallByNameRun, ProgramNotFoundWithoutAnExceptionPhraseIsALoadError) {
+  qxtest::RunResult r = probe({"call_plain", "NOSUCHPROGRAM"});
+  EXPECT_EQ(r.out, kEnd);
+  EXPECT_TRUE(has(r.err, "Load error") && has(r.err, "error code: 173") &&
+              has(r.err, "(NOSUCHPROGRAM)"))
+      << r.err;
+  EXPECT_EQ(r.exit_code, exit_code_of(-1));
+}
+
 TEST(CallByNameRun, MappedNamesGoThroughTheFileNameMapper) {
   qxtest::RunResult r = probe({"call", "$LOWERDIR/PRINTLIB"}, {"LOWERDIR=" + program_dir() + "/lower"});
   EXPECT_EQ(r.out, "value 12 field lower\n" + kEnd);

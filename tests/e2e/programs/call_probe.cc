@@ -165,6 +165,9 @@ int32_t call_probe(int32_t count, void** params) {
     void* p[1] = {field};
     int32_t value = call(arg(count, params, 1), 1, p, kCallOnException);
     say("value " + std::to_string(value) + " field " + field + "\n");
+  } else if (mode == "call_plain") {
+    call(arg(count, params, 1));
+    say("not reached\n");
   } else if (mode == "notimpl") {
     uint8_t block[4] = {};
     say("result " + std::to_string(cli(20, block)) + "\n");

@@ -29,7 +29,7 @@ bool in_use(uint16_t id) {
 // The next identifier: 1, 2, 3 ... until the counter wraps; then the first
 // value after the previous one (skipping 0) that no loaded program holds,
 // searched over 256 windows of 256 values. 0 when none is free.
-uint16_t next_identifier() {
+uint16_t allocate_identifier() {
   if (!g_wrapped) {
     if (++g_counter != 0) return g_counter;
     g_wrapped = true;
@@ -73,7 +73,7 @@ int32_t declare(uint8_t* block) {
     qx::store_be16(block, 0);
     return 4;
   }
-  uint16_t id = next_identifier();
+  uint16_t id = allocate_identifier();
   if (id == 0) return 3;
   program->subsystem = id;
   qx::store_be16(block, id);
@@ -109,10 +109,12 @@ QX_INITIALISER(reset_at_start, 20);
 
 }  // namespace
 
-void reset_subsystem_identifiers() {
-  g_counter = 0;
+void reset_subsystem_identifiers(uint16_t last) {
+  g_counter = last;
   g_wrapped = false;
 }
+
+uint16_t next_subsystem_identifier() { return allocate_identifier(); }
 
 }  // namespace qx::lib
 

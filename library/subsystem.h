@@ -15,8 +15,13 @@
 
 namespace qx::lib {
 
-// Starts identifier allocation afresh (a new run).
-void reset_subsystem_identifiers();
+// Starts identifier allocation afresh (a new run), as if `last` had been
+// handed out last; `last` 65535 makes the next allocation wrap.
+void reset_subsystem_identifiers(uint16_t last = 0);
+
+// Hands out the next identifier (see CBL_SUBSYSTEM); 0 when every value is
+// held by a loaded program.
+uint16_t next_subsystem_identifier();
 
 }  // namespace qx::lib
 

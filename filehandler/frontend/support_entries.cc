@@ -9,6 +9,7 @@
 #include "platform/handle.h"
 #include "platform/time.h"
 #include "runtime/big_endian.h"
+#include "runtime/call_by_name.h"
 #include "runtime/environment.h"
 #include "runtime/error_messages.h"
 #include "runtime/registration.h"
@@ -165,4 +166,16 @@ extern "C" int32_t qX_MRPROMPT(char* file_name, const uint8_t* volume, const uin
     }
   }
   return 0;
+}
+
+extern "C" int32_t qX_DCOMPRESS(const uint8_t* number, void* a, void* b, void* c, void* d, void* e) {
+  uint32_t n = static_cast<uint32_t>(number[0]) << 16 | static_cast<uint32_t>(number[1]) << 8 |
+               number[2];
+  void* params[5] = {a, b, c, d, e};
+  return qx::rt::call_program(qx::fh::compression_routine_name(n), 5, params);
+}
+
+extern "C" int32_t qX_CSTFH(const uint8_t* op, void* fcd) {
+  void* params[2] = {const_cast<uint8_t*>(op), fcd};
+  return qx::rt::call_program("CSTFH", 2, params);
 }

@@ -32,6 +32,12 @@ int32_t qX_getrtsconf(const char* name, const uint8_t* type, uint8_t* length, ui
 int32_t qX_fh_set_id_stat(uint8_t* status);
 int32_t qX_fh_set_fe_stat(uint32_t state);
 int32_t cob_COYIELD();
+// Calls the compression routine numbered by the 3-byte big-endian `number`
+// by name with the five arguments; its result, or the error of a routine
+// that cannot be found (raised as a load error).
+int32_t qX_DCOMPRESS(const uint8_t* number, void* a, void* b, void* c, void* d, void* e);
+// Passes a request for file format 10 to the program "CSTFH".
+int32_t qX_CSTFH(const uint8_t* op, void* fcd);
 // The volume prompt of multiple-unit files: extended status.
 int32_t qX_MRPROMPT(char* file_name, const uint8_t* volume, const uint8_t* open_mode,
                     void* unused, uint8_t* capacity);

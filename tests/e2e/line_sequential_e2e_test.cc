@@ -38,3 +38,17 @@ TEST(LineSequentialErrors, FailingOpenWithoutStatusItemIsARunTimeError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SupportEntries, CompressionRoutinesAreCalledByTheirNames) {
+  qxtest::RunResult r = qxtest::run_program(qxtest::program_path("extfh_probe"), {"dcompress", "1"});
+  EXPECT_EQ(r.out, "CBL_DATA_COMPRESS_001 called with 5 arguments\nresult 11\n") << r.err;
+  r = qxtest::run_program(qxtest::program_path("extfh_probe"), {"dcompress", "200"});
+  EXPECT_EQ(r.out, "USRDC200 called with 5 arguments\nresult 22\n") << r.err;
+  r = qxtest::run_program(qxtest::program_path("extfh_probe"), {"dcompress", "7"});
+  EXPECT_EQ(r.exit_code, qxtest::exit_code_of(-1)) << "a missing routine is a load error";
+  EXPECT_NE(r.err.find("CBL_DATA_COMPRESS_007"), std::string::npos) << r.err;
+}
+
+}  // namespace

@@ -19,8 +19,14 @@ int32_t mkassoc(int32_t count, void** params) {
   return qx::assoc::mkassoc_main(count, params);
 }
 
-const qx::rt::ProgramDescriptor kMkassoc = {"MKASSOC", &mkassoc, 0, nullptr, &cancel_entry,
-                                            nullptr, true};
+const qx::rt::ProgramDescriptor kMkassoc = [] {
+  qx::rt::ProgramDescriptor d{};
+  d.name = "MKASSOC";
+  d.entry = &mkassoc;
+  d.cancel_entry = &cancel_entry;
+  d.may_start_run_unit = true;
+  return d;
+}();
 QX_PROGRAM_DESCRIPTOR(kMkassoc);
 
 QX_MAIN_PROGRAM(mkassoc)

@@ -60,6 +60,17 @@ void set_numbered_switches(const uint8_t* bytes, uint8_t d_bit) {
   s.upper['D' - 'A'] = static_cast<uint8_t>((s.upper['D' - 'A'] & ~1u) | (d_bit & 1u));
 }
 
+// The calling program's switch area receives the numbered switches and
+// switch D bit 0.
+void copy_switches_to_caller() {
+  ActivationRecord* a = current_activation();
+  if (!a || !a->program || !a->program->descriptor) return;
+  uint8_t* area = a->program->descriptor->switch_area;
+  if (!area) return;
+  std::memcpy(area, switches().numbered, 32);
+  area[32] = switch_bit('D', 0) ? 1 : 0;
+}
+
 // Function 64: sub-function, length n, n data bytes.
 int32_t switch_block(uint8_t* block) {
   uint8_t sub = block[0];
@@ -83,6 +94,7 @@ int32_t switch_block(uint8_t* block) {
       std::memcpy(numbered, s.numbered, sizeof numbered);
       std::memcpy(numbered, data + 1, (n - 1u) < 32u ? n - 1u : 32u);
       set_numbered_switches(numbered, data[0]);
+      copy_switches_to_caller();
       break;
     }
   }
@@ -149,6 +161,7 @@ int32_t dispatch(uint8_t* result, uint8_t f, uint8_t* block) {
     }
     case 11:
       set_numbered_switches(block, block[32]);
+      copy_switches_to_caller();
       return kOk;
     case 12:
       std::memcpy(block, switches().numbered, 32);

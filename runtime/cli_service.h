@@ -6,6 +6,10 @@
 // 0 on success and 1 on failure; the functions that run commands store the
 // low byte of the command's status instead.
 //
+// Functions 11 and 64 (sub-function 3) also copy the numbered switches and
+// switch D bit 0 into the calling program's switch area (its descriptor's
+// switch_area), when it has one.
+//
 // Functions that reach modules this run-time does not link fail with
 // result 1, as the service does when the module is missing: 5-8, 17, 18,
 // 23, 26, 58 and 69 (file management), 9, 10, 24 and 25 (the run unit's

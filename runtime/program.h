@@ -13,7 +13,8 @@
 //     ...
 //     return 0;
 //   }
-//   const qx::rt::ProgramDescriptor kSub = {"SUB", &sub, 2, kItems, &cleanup};
+//   const qx::rt::ProgramDescriptor kSub = {"SUB", &sub, 2, kItems, &cleanup,
+//                                           nullptr, true, nullptr};
 #pragma once
 
 #include <cstdint>
@@ -55,6 +56,10 @@ struct ProgramDescriptor {
   const void* const* own_routines;
   // May the program be the target of a CHAIN (start a run unit)?
   bool may_start_run_unit;
+  // The program's own copy of the switches (numbered switches 0-31, then
+  // switch D bit 0), which CALL X"91" functions 11 and 64 update; may be
+  // null.
+  uint8_t* switch_area;
 };
 
 }  // namespace qx::rt

@@ -106,20 +106,25 @@ FindResult find_program(const std::string& text, uint32_t request) {
     return result;
   }
   uint32_t r = request & kRequestMask;
-  // A copy: a resolver may register another one (a module it loads).
-  std::list<ResolverRecord> list = resolvers();
-  for (const ResolverRecord& rec : list) {
-    if ((rec.mask & r) != r || !fits(rec.name_class, name.text)) continue;
-    Resolution res = rec.resolver(&name, request);
-    if (res.status == ResolveStatus::kFound) {
-      result.entry = res.entry;
-      return result;
+  try {
+    // A copy: a resolver may register another one (a module it loads).
+    std::list<ResolverRecord> list = resolvers();
+    for (const ResolverRecord& rec : list) {
+      if ((rec.mask & r) != r || !fits(rec.name_class, name.text)) continue;
+      Resolution res = rec.resolver(&name, request);
+      if (res.status == ResolveStatus::kFound) {
+        result.entry = res.entry;
+        return result;
+      }
+      if (res.status == ResolveStatus::kStop) {
+        result.error = res.error;
+        result.name = name.text;
+        return result;
+      }
     }
-    if (res.status == ResolveStatus::kStop) {
-      result.error = res.error;
-      result.name = name.text;
-      return result;
-    }
+  } catch (const std::bad_alloc&) {
+    result.error = 105;  // no memory for an entry or a name
+    return result;
   }
   result.error = 173;
   result.name = name.text;

@@ -113,7 +113,7 @@ TEST_F(CallByName, SecondCallThroughTheSameSiteDoesNoLookup) {
 
 TEST_F(CallByName, FailedCallSetsTheCallersCallStatus) {
   static const ProgramDescriptor caller_program = {"STATUS-CALLER", &returns_1, 0, nullptr,
-                                                   nullptr, nullptr, true};
+                                                   nullptr, nullptr, true, nullptr};
   ProgramActivation self(caller_program, 0, nullptr);
   EXPECT_EQ(call("NO-SUCH-PROGRAM"), -kCallStatusNotFound);
   EXPECT_EQ(self.call_status(), kCallStatusNotFound);

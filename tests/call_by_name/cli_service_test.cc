@@ -51,7 +51,13 @@ TEST_F(CliService, CommandLineAreaFunctions) {
   EXPECT_EQ(command_line_area().size(), 255u);
 }
 
+int32_t returns_0(int32_t, void**);
+
 TEST_F(CliService, SwitchFunctions) {
+  static uint8_t own_switches[33];
+  static const ProgramDescriptor with_switches = {"OWN-SWITCHES", &returns_0, 0, nullptr,
+                                                  nullptr, nullptr, true, own_switches};
+  ProgramActivation caller(with_switches, 0, nullptr);
   uint8_t result = 0xEE;
   uint8_t numbered[33];
   for (int i = 0; i < 32; ++i) numbered[i] = static_cast<uint8_t>(i & 1);
@@ -60,6 +66,7 @@ TEST_F(CliService, SwitchFunctions) {
   uint8_t back[33] = {};
   cli_service(&result, 12, back);
   EXPECT_EQ(std::memcmp(back, numbered, 33), 0);
+  EXPECT_EQ(std::memcmp(own_switches, numbered, 33), 0) << "the caller's switch area follows";
   EXPECT_TRUE(switch_bit('D', 0));
   uint8_t letters[26];
   for (int i = 0; i < 26; ++i) letters[i] = static_cast<uint8_t>(0x80 | i);
@@ -77,6 +84,8 @@ TEST_F(CliService, SwitchFunctions) {
   EXPECT_EQ(switches().numbered[0], 1);
   EXPECT_EQ(switches().numbered[1], 1);
   EXPECT_EQ(switches().numbered[2], 0) << "numbered 2 keeps its value";
+  EXPECT_EQ(own_switches[0], 1);
+  EXPECT_EQ(own_switches[32], 0);
   uint8_t nothing[3] = {9, 1, 0x55};
   EXPECT_EQ(cli_service(&result, 64, nothing), 0);
   EXPECT_EQ(nothing[2], 0x55);
@@ -117,7 +126,7 @@ TEST_F(CliService, FindingProgramsAndParameterCounts) {
   cli_service(result, 16, &count);
   EXPECT_EQ(count, 0) << "no program is active";
   static const LinkageItem items[] = {{4, 0}, {4, 0}};
-  static const ProgramDescriptor two = {"TWO-ITEMS", &returns_0, 2, items, nullptr, nullptr, true};
+  static const ProgramDescriptor two = {"TWO-ITEMS", &returns_0, 2, items, nullptr, nullptr, true, nullptr};
   int a = 0, b = 0, c = 0;
   void* params[3] = {&a, &b, &c};
   ProgramActivation outer(two, 3, params);

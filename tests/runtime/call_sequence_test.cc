@@ -54,7 +54,7 @@ int32_t binder(int32_t count, void** params) {
   EXPECT_EQ(current_activation(), &self.record());
   return 0;
 }
-const ProgramDescriptor kBinder = {"BINDER", &binder, 3, kItems, nullptr, nullptr, true};
+const ProgramDescriptor kBinder = {"BINDER", &binder, 3, kItems, nullptr, nullptr, true, nullptr};
 
 TEST(ProgramActivation, BindsAsManyItemsAsBothSidesHaveAndPopsOnReturn) {
   char flag = 'F';
@@ -74,6 +74,18 @@ TEST(ProgramActivation, BindsAsManyItemsAsBothSidesHaveAndPopsOnReturn) {
   EXPECT_EQ(g_bound[0], static_cast<void*>(&flag));
   EXPECT_EQ(g_bound[1], nullptr) << "not passed";
   EXPECT_EQ(g_received, 1);
+}
+
+TEST(ProgramActivation, CheckExitRefusesANormalReturnDuringACancelOrWhenAsked) {
+  static const ProgramDescriptor plain = {"PLAIN", &record_words, 0, nullptr, nullptr, nullptr,
+                                          true, nullptr};
+  ProgramActivation self(plain, 0, nullptr);
+  EXPECT_EQ(_qXgprogcheckexit(&self.record()), 0);
+  set_cancel_in_progress(true);
+  EXPECT_NE(_qXgprogcheckexit(&self.record()), 0);
+  set_cancel_in_progress(false);
+  self.record().must_not_return = true;
+  EXPECT_NE(_qXgprogcheckexit(&self.record()), 0);
 }
 
 }  // namespace

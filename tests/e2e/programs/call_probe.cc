@@ -78,7 +78,7 @@ int32_t sub(int32_t count, void** params) {
   }
   return 0;
 }
-const ProgramDescriptor kSub = {"SUB", &sub, 1, kSubItems, &sub_cancel, kSubRoutines, true};
+const ProgramDescriptor kSub = {"SUB", &sub, 1, kSubItems, &sub_cancel, kSubRoutines, true, nullptr};
 
 // CHAINED: the target of a CHAIN, with one item by reference and one by value.
 const LinkageItem kChainedItems[] = {{8, 0}, {4, kByValue}};
@@ -89,7 +89,7 @@ int32_t chained(int32_t count, void** params) {
   say("chained with " + text + " and " + std::to_string(self.value(1)) + "\n");
   return 9;
 }
-const ProgramDescriptor kChained = {"CHAINED", &chained, 2, kChainedItems, nullptr, nullptr, true};
+const ProgramDescriptor kChained = {"CHAINED", &chained, 2, kChainedItems, nullptr, nullptr, true, nullptr};
 
 // NESTED: the program of a nested run unit; it ends with STOP RUN.
 void nested_exit_procedure() { say("nested exit procedure ran\n"); }
@@ -100,15 +100,15 @@ int32_t nested(int32_t count, void** params) {
   _cobpostexitproc(10, nested_exit_procedure);
   stop_run(1, 5);
 }
-const ProgramDescriptor kNested = {"NESTED", &nested, 0, nullptr, nullptr, nullptr, true};
+const ProgramDescriptor kNested = {"NESTED", &nested, 0, nullptr, nullptr, nullptr, true, nullptr};
 
 // SUBA and SUBB: members of subsystems.
 void suba_cancel() { say("SUBA cancel entry ran\n"); }
 void subb_cancel() { say("SUBB cancel entry ran\n"); }
 int32_t suba(int32_t, void**);
 int32_t subb(int32_t, void**);
-const ProgramDescriptor kSubA = {"SUBA", &suba, 0, nullptr, &suba_cancel, nullptr, true};
-const ProgramDescriptor kSubB = {"SUBB", &subb, 0, nullptr, &subb_cancel, nullptr, true};
+const ProgramDescriptor kSubA = {"SUBA", &suba, 0, nullptr, &suba_cancel, nullptr, true, nullptr};
+const ProgramDescriptor kSubB = {"SUBB", &subb, 0, nullptr, &subb_cancel, nullptr, true, nullptr};
 // Known before their first entry: they are declared but never called.
 QX_PROGRAM_DESCRIPTOR(kSubA);
 QX_PROGRAM_DESCRIPTOR(kSubB);
@@ -246,7 +246,7 @@ int32_t call_probe(int32_t count, void** params) {
   }
   return 0;
 }
-const ProgramDescriptor kMain = {"call_probe", &call_probe, 3, kMainItems, &main_cancel, nullptr, true};
+const ProgramDescriptor kMain = {"call_probe", &call_probe, 3, kMainItems, &main_cancel, nullptr, true, nullptr};
 
 }  // namespace
 

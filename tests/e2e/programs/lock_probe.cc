@@ -3,15 +3,16 @@
 //
 //   lock_probe FILE STEP...
 //
-// FILE is opened for reading and writing, sharing everything. Each step
+// FILE is opened with CBL_OPEN_FILE for reading and writing, sharing
+// everything. Each step
 // prints one line "STEP=RESULT" (RESULT in hexadecimal) on standard output:
 //
 //   get,O,L  test,O,L  free,O,L   CBL_GET/TEST/FREE_RECORD_LOCK on (O, L)
 //   unlock                        CBL_UNLOCK
 //   setsema  relsema              CBL_SETSEMA, CBL_RELSEMA
-//   close                         releases the file's locks and closes it
-//   read,O                        reads byte O through the OS: its character,
-//                                 or "error N"
+//   close                         CBL_CLOSE_FILE
+//   read,O                        CBL_READ_FILE of byte O: the byte, or the
+//                                 status in hexadecimal
 //   signal,PATH                   creates PATH (prints nothing)
 //   wait,PATH                     waits until PATH exists (at most 60 s)
 // O and L are decimal or 0x-prefixed hexadecimal.
@@ -21,8 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "library/lock_file_lookup.h"
-#include "library/os_handle_table.h"
+#include "library/byte_stream.h"
 #include "library/record_locks.h"
 #include "library/semaphores.h"
 #include "platform/file.h"
@@ -33,11 +33,7 @@
 
 namespace {
 
-constexpr uint32_t kHandleValue = 0x4C4B;  // the probe's one byte-stream handle
-int32_t g_slot = qx::lib::kNoSlot;
-platform::Handle g_file = platform::kNoHandle;
-
-int32_t lookup(uint32_t handle) { return handle == kHandleValue ? g_slot : qx::lib::kNoSlot; }
+uint8_t g_handle[4];
 
 void say(const std::string& text) {
   platform::write_all(platform::std_handle(platform::StdStream::kOutput), text.data(), text.size());
@@ -73,8 +69,7 @@ bool exists(const std::string& path) {
 
 std::string step(const std::string& arg) {
   std::vector<std::string> f = fields(arg);
-  uint8_t handle[4];
-  std::memcpy(handle, &kHandleValue, 4);
+  uint8_t* handle = g_handle;
   uint8_t offset[4], length[4], flags[2] = {0, 0};
   qx::store_be32(offset, number(f, 1));
   qx::store_be32(length, number(f, 2));
@@ -85,18 +80,14 @@ std::string step(const std::string& arg) {
   if (what == "unlock") return hex(CBL_UNLOCK(handle));
   if (what == "setsema") return hex(CBL_SETSEMA(handle));
   if (what == "relsema") return hex(CBL_RELSEMA(handle));
-  if (what == "close") {
-    qx::lib::release_slot_record_locks(g_slot);
-    platform::OsError err = platform::close_file(g_file);
-    qx::lib::release_slot(g_slot);
-    g_slot = qx::lib::kNoSlot;
-    return hex(static_cast<int32_t>(err));
-  }
+  if (what == "close") return hex(CBL_CLOSE_FILE(handle));
   if (what == "read") {
+    uint8_t at[8], count[4], read_flags = 0;
+    qx::store_be64(at, number(f, 1));
+    qx::store_be32(count, 1);
     char byte = 0;
-    size_t got = 0;
-    platform::OsError err = platform::read_file_at(g_file, number(f, 1), &byte, 1, &got);
-    return err ? "error " + std::to_string(err) : std::string(1, got ? byte : '-');
+    int32_t status = CBL_READ_FILE(handle, at, count, &read_flags, &byte);
+    return status ? hex(status) : std::string(1, byte);
   }
   if (what == "signal" && f.size() > 1) {
     platform::Handle h;
@@ -118,12 +109,9 @@ std::string step(const std::string& arg) {
 
 int32_t lock_probe(int32_t count, void** params) {
   if (count < 1) return 2;
-  platform::OpenOptions options;
-  options.access = platform::kAccessRead | platform::kAccessWrite;
-  if (platform::open_file(static_cast<const char*>(params[0]), options, &g_file) != platform::kOk)
+  uint8_t access = 3, deny = 3, device = 0;
+  if (CBL_OPEN_FILE(static_cast<const char*>(params[0]), &access, &deny, &device, g_handle) != 0)
     return 3;
-  g_slot = qx::lib::acquire_slot(g_file);
-  qx::lib::set_byte_stream_slot_lookup(lookup);
   for (int32_t i = 1; i < count; ++i) {
     std::string arg = static_cast<const char*>(params[i]);
     std::string result = step(arg);

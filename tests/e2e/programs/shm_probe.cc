@@ -1,0 +1,158 @@
+// A program on the run-time that works the run unit's shared area, for the
+// end-to-end shared-memory test. Each argument is a step; each step prints
+// one line "STEP=RESULT" on standard output:
+//
+//   id,PATH           writes this process's run-unit identifier (8 hex
+//                     digits) to PATH and prints whether it is the process id
+//   put,NAME,TEXT     a shared block of TEXT's size through the operation
+//                     CBL_ALLOC_MEM flag 1 uses (after join: a block of the
+//                     joined area), TEXT copied in, and NAME defined as the
+//                     block: the two results
+//   get,NAME          the text under NAME, or the look-up's result
+//   common,TEXT       writes TEXT to the common area
+//   common            the common area's text
+//   join,ID           attaches to the area of run unit ID (hexadecimal) in
+//                     place of this process's own for the later steps
+//   processes         process records in the area
+//   registry,PID      the run unit of PID's registry entry, or "none"
+//   signal,PATH       creates PATH          wait,PATH  waits for it (60 s)
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "library/run_unit_registry.h"
+#include "library/shared_area.h"
+#include "library/shared_area_blocks.h"
+#include "platform/file.h"
+#include "platform/handle.h"
+#include "platform/process.h"
+#include "platform/time.h"
+#include "runtime/main_program.h"
+
+namespace {
+
+using namespace qx::lib;
+
+SharedArea g_joined;  // the area of another run unit, after join
+
+void say(const std::string& text) {
+  platform::write_all(platform::std_handle(platform::StdStream::kOutput), text.data(), text.size());
+}
+
+std::vector<std::string> fields(const std::string& arg) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = arg.find(',', start);
+    out.push_back(arg.substr(start, comma - start));
+    if (comma == std::string::npos) return out;
+    start = comma + 1;
+  }
+}
+
+std::string hex8(uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(v));
+  return text;
+}
+
+bool exists(const std::string& path) {
+  platform::Handle h;
+  if (platform::open_file(path, platform::OpenOptions{}, &h) != platform::kOk) return false;
+  platform::close_file(h);
+  return true;
+}
+
+void create(const std::string& path, const std::string& content) {
+  platform::Handle h;
+  platform::OpenOptions options;
+  options.access = platform::kAccessWrite;
+  options.disposition = platform::Disposition::kCreateAlways;
+  if (platform::open_file(path, options, &h) != platform::kOk) return;
+  size_t written;
+  platform::write_file(h, content.data(), content.size(), &written);
+  platform::close_file(h);
+}
+
+int32_t lookup(const char* name, void** address) {
+  return g_joined.attached() ? g_joined.lookup_name(name, address)
+                             : shared_area_lookup_name(name, address);
+}
+
+void* common() { return g_joined.attached() ? g_joined.common_area() : shared_area_common(); }
+
+std::string step(const std::vector<std::string>& f) {
+  const std::string& what = f[0];
+  if (what == "id" && f.size() > 1) {
+    create(f[1], hex8(run_unit_id()));
+    return run_unit_id() == platform::process_id() ? "own" : "other";
+  }
+  if (what == "put" && f.size() > 2) {
+    void* block = nullptr;
+    uint32_t size = static_cast<uint32_t>(f[2].size() + 1);
+    int32_t alloc = g_joined.attached() ? g_joined.allocate(size, &block)
+                                        : shared_memory_allocate(size, &block);
+    if (alloc != 0) return std::to_string(alloc);
+    std::memcpy(block, f[2].c_str(), f[2].size() + 1);
+    int32_t defined = g_joined.attached() ? g_joined.define_name(f[1].c_str(), block)
+                                          : shared_area_define_name(f[1].c_str(), block);
+    return "0," + std::to_string(defined);
+  }
+  if (what == "get" && f.size() > 1) {
+    void* address = nullptr;
+    int32_t got = lookup(f[1].c_str(), &address);
+    if (got != 0) return std::to_string(got);
+    return address ? static_cast<const char*>(address) : "none";
+  }
+  if (what == "common") {
+    char* area = static_cast<char*>(common());
+    if (!area) return "none";
+    if (f.size() > 1) {
+      std::strncpy(area, f[1].c_str(), kSharedCommonSize - 1);
+      return "0";
+    }
+    std::string text(area, strnlen(area, kSharedCommonSize));
+    return text.empty() ? "empty" : text;
+  }
+  if (what == "join" && f.size() > 1) {
+    uint32_t id = static_cast<uint32_t>(std::strtoul(f[1].c_str(), nullptr, 16));
+    bool existed = false;
+    int32_t got = g_joined.attach(id, 8192, &existed);
+    return std::to_string(got) + (existed ? ",existed" : ",created");
+  }
+  if (what == "processes")
+    return std::to_string(g_joined.attached() ? g_joined.process_count() : 0);
+  if (what == "registry" && f.size() > 1) {
+    RunUnitRegistry registry(RunUnitRegistry::kAreaName, RunUnitRegistry::kMutexName);
+    RegistryEntry e;
+    uint32_t pid = static_cast<uint32_t>(std::strtoul(f[1].c_str(), nullptr, 16));
+    if (registry.open() != 0) return "no registry";
+    return registry.find(pid, &e) ? hex8(e.run_unit) : "none";
+  }
+  if (what == "signal" && f.size() > 1) {
+    create(f[1], "");
+    return "";
+  }
+  if (what == "wait" && f.size() > 1) {
+    for (int i = 0; i < 6000; ++i, platform::sleep_ms(10))
+      if (exists(f[1])) return "";
+    return "timeout";
+  }
+  return "unknown step";
+}
+
+}  // namespace
+
+int32_t shm_probe(int32_t count, void** params) {
+  for (int32_t i = 0; i < count; ++i) {
+    std::string arg = static_cast<const char*>(params[i]);
+    std::string result = step(fields(arg));
+    if (!result.empty()) say(arg + "=" + result + "\n");
+  }
+  g_joined.detach();
+  return 0;
+}
+
+QX_MAIN_PROGRAM(shm_probe)

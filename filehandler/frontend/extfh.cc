@@ -1,5 +1,6 @@
 #include "filehandler/frontend/extfh.h"
 
+#include "filehandler/frontend/file_query.h"
 #include "filehandler/frontend/handler_states.h"
 #include "filehandler/frontend/line_sequential/ls_handler.h"
 #include "filehandler/frontend/open_file_lists.h"
@@ -93,9 +94,22 @@ extern "C" int32_t EXTFH(const uint8_t* op_bytes, qx::fh::Fcd* fcd) {
     call_entry(2, op, fcd);
     return 0;
   }
+  if (op == kOpQuery) {
+    int32_t answer = query_file(fcd);
+    if (answer != 0) {
+      set_status(*fcd, status9(answer > 0 ? static_cast<uint8_t>(answer) : 161));
+      return 0;
+    }
+  }
   if (fcd->organisation > 4 || fcd->recording_mode > 1 || fcd->file_format > 14) {
     set_status(*fcd, status9(161));
   } else {
+    if ((fcd->organisation == kRecordSequential || fcd->organisation == kIndexed) && first != 0 &&
+        second < 128 && second != 1 && second != 14) {
+      uint8_t own_recording = fcd->recording_mode;
+      query_file(fcd);
+      if (fcd->compression == 0) fcd->recording_mode = own_recording;
+    }
     int entry = handler_entry(*fcd);
     call_entry(entry, op, fcd);
     if (op == kOpQuery && get_status(*fcd).key1 != '0' && entry < 5) call_entry(entry + 5, op, fcd);

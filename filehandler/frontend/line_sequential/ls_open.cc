@@ -6,12 +6,12 @@
 
 #include "filehandler/frontend/line_sequential/ls_file.h"
 #include "library/os_handle_table.h"
+#include "library/resname.h"
 #include "platform/file.h"
 #include "runtime/big_endian.h"
 #include "runtime/file_name_map.h"
 #include "runtime/rt_error.h"
 #include "runtime/switches.h"
-#include "runtime/tunable_settings.h"
 
 namespace qx::fh::ls {
 
@@ -53,17 +53,6 @@ const Device* device_named(const std::string& name) {
 
 bool has_bracketed_suffix(const std::string& name) {
   return name.find_first_of("[(") != std::string::npos;
-}
-
-// Path components longer than the file-name rules allow.
-bool component_too_long(const std::string& name) {
-  size_t limit = rt::long_filenames() ? 255 : 12;
-  size_t run = 0;
-  for (char c : name) {
-    run = (c == '\\' || c == '/') ? 0 : run + 1;
-    if (run > limit) return true;
-  }
-  return false;
 }
 
 Outcome attach(Fcd* fcd, LsFile& file, uint8_t mode) {
@@ -156,7 +145,7 @@ Outcome ls_open(uint8_t mode, Fcd* fcd) {
         result = error(4);
         break;
       }
-      if (component_too_long(target)) {
+      if (lib::breaks_component_rule(target)) {
         result = error(188);
         break;
       }

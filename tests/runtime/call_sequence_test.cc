@@ -13,10 +13,11 @@ using namespace qx::rt;
 
 // The words the callee received, as it sees them.
 void* g_words[8];
+size_t g_words_to_copy = 0;  // how many words the caller is known to pass
 int32_t g_count;
 int32_t record_words(int32_t count, void** params) {
   g_count = count;
-  std::memcpy(g_words, params, sizeof g_words);
+  std::memcpy(g_words, params, g_words_to_copy * sizeof(void*));
   return 5;
 }
 
@@ -28,6 +29,7 @@ TEST(GenericCall, ByValueItemsArriveAsTheirContentInWholeWords) {
   void* params[4] = {reference, &small, eight, &two};
   const LinkageItem d[] = {{3, 0}, {4, kByValue}, {8, kByValue}, {2, kByValue}};
   ParameterDescriptions descriptions{4, d};
+  g_words_to_copy = 5;
   EXPECT_EQ(generic_call(record_words, 4, params, &descriptions), 5);
   EXPECT_EQ(g_count, 4) << "the count of parameters, not of words";
   EXPECT_EQ(g_words[0], static_cast<void*>(reference));
@@ -35,6 +37,7 @@ TEST(GenericCall, ByValueItemsArriveAsTheirContentInWholeWords) {
   EXPECT_EQ(std::memcmp(&g_words[2], eight, 8), 0) << "8 bytes take two words";
   EXPECT_EQ(reinterpret_cast<uintptr_t>(g_words[4]), 0x5566u) << "2 bytes take one word";
   // Without descriptions every parameter is passed as the address it is.
+  g_words_to_copy = 2;
   EXPECT_EQ(generic_call(record_words, 2, params), 5);
   EXPECT_EQ(g_words[1], static_cast<void*>(&small));
 }
@@ -79,6 +82,7 @@ TEST(ProgramActivation, BindsAsManyItemsAsBothSidesHaveAndPopsOnReturn) {
 TEST(ProgramActivation, CheckExitRefusesANormalReturnDuringACancelOrWhenAsked) {
   static const ProgramDescriptor plain = {"PLAIN", &record_words, 0, nullptr, nullptr, nullptr,
                                           true, nullptr};
+  g_words_to_copy = 0;
   ProgramActivation self(plain, 0, nullptr);
   EXPECT_EQ(_qXgprogcheckexit(&self.record()), 0);
   set_cancel_in_progress(true);

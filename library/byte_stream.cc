@@ -6,9 +6,11 @@
 
 #include "library/file_name_check.h"
 #include "library/library_member.h"
+#include "library/memory_routines.h"
 #include "library/name_resolution.h"
 #include "library/os_handle_table.h"
 #include "library/record_lock_hook.h"
+#include "library/tracked_memory.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "runtime/big_endian.h"
@@ -26,17 +28,22 @@ using platform::OsError;
 constexpr int kErrorNoMemory = 105;
 
 // The record behind a byte-stream handle, linked on the open-file list.
-// (Records come from the C++ heap until the tracked allocator is in; its
-// owner-list cleanup would then call close_record.)
+// It is a tracked block of the run unit's owner list whose cleanup action
+// closes the file, so that the end of the run unit closes what is left.
 struct ByteStreamFile {
   ByteStreamFile* next = nullptr;
   int32_t slot = kNoSlot;
   bool no_seek = false;
   bool standard = false;  // a standard stream's handle: never closed here
   LibraryMember* member = nullptr;
+  OwnerList* owner = nullptr;
 };
 
 ByteStreamFile* g_open_files = nullptr;
+
+OsError close_record(ByteStreamFile* f, bool free_block);
+
+void close_on_release(void* data) { close_record(static_cast<ByteStreamFile*>(data), false); }
 
 uint32_t handle_of(const ByteStreamFile* f) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(f));
@@ -68,12 +75,23 @@ void unlink(ByteStreamFile* f) {
 }
 
 ByteStreamFile* new_record() {
-  ByteStreamFile* f = new (std::nothrow) ByteStreamFile;
-  if (f) {
-    f->next = g_open_files;
-    g_open_files = f;
-  }
+  OwnerList* owner = owner_list_for(kAllocRunUnit);
+  void* block = allocate_tracked(owner, sizeof(ByteStreamFile), close_on_release);
+  if (!block) return nullptr;
+  ByteStreamFile* f = new (block) ByteStreamFile;
+  f->owner = owner;
+  f->next = g_open_files;
+  g_open_files = f;
   return f;
+}
+
+// Unlinks the record and, unless its owner list is freeing it, frees it
+// without running its cleanup action.
+void drop_record(ByteStreamFile* f, bool free_block) {
+  unlink(f);
+  OwnerList* owner = f->owner;
+  f->~ByteStreamFile();
+  if (free_block) free_tracked(owner, f, false);
 }
 
 int32_t open_member(const std::string& name, uint8_t access, uint8_t* handle) {
@@ -83,8 +101,7 @@ int32_t open_member(const std::string& name, uint8_t access, uint8_t* handle) {
   if (!f) rt::raise_error(kErrorNoMemory);
   f->member = open_library_member(name);
   if (!f->member) {
-    unlink(f);
-    delete f;
+    drop_record(f, true);
     return os_error_status(platform::kErrorFileNotFound);
   }
   f->slot = library_member_slot(f->member);
@@ -172,7 +189,7 @@ int32_t open_stream(const char* name_text, const uint8_t* access_field, const ui
   return register_handle(h, false, handle);
 }
 
-OsError close_record(ByteStreamFile* f) {
+OsError close_record(ByteStreamFile* f, bool free_block) {
   OsError err = platform::kOk;
   if (f->member) {
     close_library_member(f->member);
@@ -182,8 +199,7 @@ OsError close_record(ByteStreamFile* f) {
     if (!f->standard) err = platform::close_file(slot_handle(f->slot));
     release_slot(f->slot);
   }
-  unlink(f);
-  delete f;
+  drop_record(f, free_block);
   return err;
 }
 
@@ -197,7 +213,7 @@ int32_t byte_stream_slot(uint32_t handle) {
 }
 
 void close_all_byte_streams() {
-  while (g_open_files) close_record(g_open_files);
+  while (g_open_files) close_record(g_open_files, true);
 }
 
 int open_byte_stream_count() {
@@ -206,8 +222,8 @@ int open_byte_stream_count() {
   return n;
 }
 
-// Last of all at the end of the run, after the file handlers have written
-// out and closed what they hold through byte streams.
+// The run unit's owner list closes what is left when the memory goes
+// (terminator 5); this catches a record whose block outlived its list.
 QX_TERMINATOR(close_all_at_end, 3);
 
 }  // namespace qx::lib
@@ -289,5 +305,5 @@ extern "C" int32_t CBL_FLUSH_FILE(const uint8_t* handle) {
 extern "C" int32_t CBL_CLOSE_FILE(const uint8_t* handle) {
   ByteStreamFile* f = find(handle);
   if (!f) return status9(2);
-  return os_error_status(close_record(f));
+  return os_error_status(close_record(f, true));
 }

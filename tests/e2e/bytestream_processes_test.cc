@@ -1,0 +1,73 @@
+// Byte streams between processes, and names mapped through the
+// environment of a fresh run.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using qxtest::program_path;
+using qxtest::run_program;
+using qxtest::TempDir;
+
+std::string probe() { return program_path("bytestream_probe"); }
+
+struct ShareCase {
+  const char* what;
+  int access, deny;              // the holding process
+  int child_access, child_deny;  // the other process
+  std::string child_status;
+};
+
+TEST(ByteStreamProcesses, DenyModesHoldAgainstAnotherProcess) {
+  const ShareCase cases[] = {
+      {"deny both against a reader", 1, 0, 1, 3, "3941"},
+      {"deny both against a writer", 3, 0, 2, 3, "3941"},
+      {"the other denies what the holder does", 3, 3, 1, 0, "3941"},
+      {"deny writing lets a reader in", 1, 1, 1, 3, "0000"},
+      {"deny writing keeps a writer out", 1, 1, 2, 3, "3941"},
+      {"deny nothing", 3, 3, 3, 3, "0000"},
+  };
+  for (const ShareCase& c : cases) {
+    TempDir dir;
+    std::string path = dir.file("shared.dat");
+    qxtest::write_file(path, "shared");
+    std::string req = "hold," + path + "," + std::to_string(c.access) + "," + std::to_string(c.deny) +
+                      "," + probe() + "," + std::to_string(c.child_access) + "," +
+                      std::to_string(c.child_deny);
+    qxtest::RunResult r = run_program(probe(), {req});
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.out, "held=0000\nopen=" + c.child_status + "\nchild=0\n") << c.what << "\n" << r.err;
+    EXPECT_EQ(r.exit_code, 0) << c.what;
+  }
+}
+
+TEST(ByteStreamProcesses, NamesGoThroughTheFileNameMapper) {
+  TempDir dir;
+  std::string real = dir.file("real.dat");
+  qxtest::write_file(real, "mapped content");
+
+  std::vector<std::string> env = {"dd_QXMAPPED=" + real, "dd_QXPAIR=&" + dir.file("d.dat") + "&" +
+                                                             dir.file("i.idx"),
+                                  "QXLIST=" + dir.file("none") + ";" + dir.path()};
+  qxtest::RunResult r = run_program(
+      probe(),
+      {"read,QXMAPPED", "exists,QXMAPPED", "resname,QXMAPPED,0,0", "resname,QXPAIR,2,0",
+       "resname,QXPAIR,0,0", "read,$QXLIST\\real.dat", "resname,$QXLIST\\new.dat,0,1"},
+      env);
+  ASSERT_TRUE(r.started);
+  std::string expected = "read=0000,mapped content\n"
+                         "exists=0000,14\n"
+                         "resname=0000,10," + real + ",\n"
+                         "resname=0000,10," + dir.file("d.dat") + "," + dir.file("i.idx") + "\n"
+                         "resname=3904,10,,\n"
+                         "read=0000,mapped content\n"
+                         "resname=0000,10," + dir.file("none") + "\\new.dat,\n";
+  EXPECT_EQ(r.out, expected) << r.err;
+}
+
+}  // namespace

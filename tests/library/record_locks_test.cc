@@ -173,3 +173,21 @@ TEST_F(RecordLocks, FilesThatAreNotOnDiskAreNeverLocked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RecordLocks, A16BitCountFullRefusesTheNextLockAndHoldsNothingForIt) {
+  // The per-slot count is 16 bits. Start it just below the top rather than
+  // placing 32766 real locks first.
+  ASSERT_EQ(get(a_, 0, 1), 0);
+  qx::lib::slot_lock_count(a_.slot) = 32766;
+  EXPECT_EQ(get(a_, 10, 1), 0) << "the 32767th lock is still counted";
+  EXPECT_EQ(qx::lib::slot_lock_count(a_.slot), 32767);
+  EXPECT_EQ(get(a_, 20, 1), k9068) << "one more would overflow the count";
+  EXPECT_EQ(test(b_, 20, 1), 0) << "the refused lock was given back";
+  EXPECT_EQ(CBL_UNLOCK(a_.field), 0);
+  EXPECT_EQ(qx::lib::slot_lock_count(a_.slot), 0);
+  EXPECT_EQ(get(b_, 0, 30), 0) << "every recorded lock was released";
+}
+
+}  // namespace

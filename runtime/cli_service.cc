@@ -25,6 +25,8 @@ constexpr int32_t kFailed = 1;
 constexpr size_t kMaxCommandLineArea = 256;
 
 int32_t g_last_command_status = 0;
+ConsoleStateHook g_save_console = nullptr;
+ConsoleStateHook g_restore_console = nullptr;
 
 void write_to(platform::StdStream stream, const std::string& text) {
   platform::write_all(platform::std_handle(stream), text.data(), text.size());
@@ -201,7 +203,10 @@ int32_t dispatch(uint8_t* result, uint8_t f, uint8_t* block) {
     }
     case 35: {
       std::string text(reinterpret_cast<const char*>(block + 1), block[0]);
-      return run_command(text + " " + command_line_area());
+      if (g_save_console) g_save_console();
+      int32_t status = run_command(text + " " + command_line_area());
+      if (g_restore_console) g_restore_console();
+      return status;
     }
     case 36: {
       write_to(platform::StdStream::kOutput,
@@ -251,6 +256,11 @@ int32_t dispatch(uint8_t* result, uint8_t f, uint8_t* block) {
 }  // namespace
 
 int32_t last_command_status() { return g_last_command_status; }
+
+void set_command_console_hooks(ConsoleStateHook save, ConsoleStateHook restore) {
+  g_save_console = save;
+  g_restore_console = restore;
+}
 
 int32_t cli_service(uint8_t* result, uint8_t function, uint8_t* block) {
   if (not_implemented(function)) {

@@ -146,8 +146,14 @@ TEST_F(CliService, FindingProgramsAndParameterCounts) {
   EXPECT_EQ(load_be32(caller), 0u) << "the outer activation has no caller";
 }
 
+std::string g_console_log;
+void save_console() { g_console_log += "save "; }
+void restore_console() { g_console_log += "restore"; }
+
 TEST_F(CliService, CommandsStoreTheirStatus) {
   uint8_t result = 0xEE;
+  g_console_log.clear();
+  set_command_console_hooks(save_console, restore_console);
   std::string command = "exit 3";
   EXPECT_EQ(cli_service(&result, 59, reinterpret_cast<uint8_t*>(&command[0])), 3);
   EXPECT_EQ(result, 3);
@@ -157,6 +163,8 @@ TEST_F(CliService, CommandsStoreTheirStatus) {
   uint8_t status[2];
   cli_service(&result, 19, status);
   EXPECT_EQ(load_be16(status), 4);
+  EXPECT_EQ(g_console_log, "save restore") << "only function 35 saves the console state";
+  set_command_console_hooks(nullptr, nullptr);
 }
 
 TEST_F(CliService, LineSequentialOptionBitsOfTheFcd) {

@@ -67,6 +67,10 @@ bool SharedAreaView::is_data(uint32_t data) const {
          marker(data - kBlockHeaderSize) == kBlockInUse;
 }
 
+bool SharedAreaView::is_data_of(uint32_t data, uint32_t min_size) const {
+  return is_data(data) && get(data - kBlockHeaderSize + kSize) >= min_size;
+}
+
 void SharedAreaView::format() {
   std::memset(base_, 0, kSharedHeaderSize);
   put(kSizeOffset, size_);
@@ -202,7 +206,8 @@ bool SharedAreaView::define_name(const char* name, uint32_t target) {
   if (length == 0 || length > kMaxSharedName) return false;
   uint32_t link = kNameRootOffset;
   uint32_t steps = end() / kBlockHeaderSize;
-  for (uint32_t node = get(link); node && is_data(node) && steps--; node = get(link)) {
+  for (uint32_t node = get(link); is_data_of(node, kNodeNameOffset + 4) && steps--;
+       node = get(link)) {
     int c = compare_name(name, at(node + kNodeNameOffset), block_size(node) - kNodeNameOffset);
     if (c == 0) {
       put(node, target);
@@ -222,7 +227,7 @@ bool SharedAreaView::define_name(const char* name, uint32_t target) {
 
 bool SharedAreaView::lookup_name(const char* name, uint32_t* target) const {
   uint32_t steps = end() / kBlockHeaderSize;
-  for (uint32_t node = get(kNameRootOffset); node && is_data(node) && steps--;) {
+  for (uint32_t node = get(kNameRootOffset); is_data_of(node, kNodeNameOffset + 4) && steps--;) {
     int c = compare_name(name, at(node + kNodeNameOffset), block_size(node) - kNodeNameOffset);
     if (c == 0) {
       *target = get(node);
@@ -248,7 +253,7 @@ bool SharedAreaView::add_process(uint32_t pid, uint32_t value, uint8_t flag) {
 bool SharedAreaView::remove_process(uint32_t pid) {
   uint32_t link = kProcessListOffset;
   uint32_t steps = end() / kBlockHeaderSize;
-  for (uint32_t r = get(link); r && is_data(r) && steps--; r = get(link)) {
+  for (uint32_t r = get(link); is_data_of(r, kProcessRecordSize) && steps--; r = get(link)) {
     if (get(r + 4) == pid) {
       put(link, get(r));
       free(r);
@@ -261,13 +266,16 @@ bool SharedAreaView::remove_process(uint32_t pid) {
 
 uint32_t SharedAreaView::process_count() const {
   uint32_t n = 0, steps = end() / kBlockHeaderSize;
-  for (uint32_t r = get(kProcessListOffset); r && is_data(r) && steps--; r = get(r)) ++n;
+  for (uint32_t r = get(kProcessListOffset); is_data_of(r, kProcessRecordSize) && steps--;
+       r = get(r))
+    ++n;
   return n;
 }
 
 bool SharedAreaView::has_process(uint32_t pid) const {
   uint32_t steps = end() / kBlockHeaderSize;
-  for (uint32_t r = get(kProcessListOffset); r && is_data(r) && steps--; r = get(r))
+  for (uint32_t r = get(kProcessListOffset); is_data_of(r, kProcessRecordSize) && steps--;
+       r = get(r))
     if (get(r + 4) == pid) return true;
   return false;
 }

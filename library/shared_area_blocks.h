@@ -92,6 +92,8 @@ class SharedAreaView {
   uint32_t end() const;
   bool is_block(uint32_t header) const;
   bool is_data(uint32_t data) const;
+  // A block in use at `data` with at least `min_size` bytes of data.
+  bool is_data_of(uint32_t data, uint32_t min_size) const;
   void unlink_free(uint32_t header);
   void push_free(uint32_t header);
   uint32_t first_fit(uint32_t size) const;

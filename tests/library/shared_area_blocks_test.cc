@@ -149,6 +149,13 @@ TEST_F(SharedBlocks, CorruptLinksEndTheWalks) {
   EXPECT_FALSE(area_.lookup_name("x", &got));
   EXPECT_EQ(area_.process_count(), 0u);
   EXPECT_NE(area_.allocate(16), 0u) << "the merge pass rebuilds the free list from the blocks";
+  // Links to blocks too small for what they should hold are not followed.
+  uint32_t tiny = area_.allocate(4);
+  std::memcpy(memory_.data() + 4, &tiny, 4);
+  std::memcpy(memory_.data() + 0, &tiny, 4);
+  EXPECT_FALSE(area_.lookup_name("x", &got));
+  EXPECT_EQ(area_.process_count(), 0u);
+  EXPECT_FALSE(area_.remove_process(0));
 }
 
 }  // namespace

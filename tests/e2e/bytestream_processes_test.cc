@@ -68,6 +68,27 @@ TEST(ByteStreamProcesses, NamesGoThroughTheFileNameMapper) {
                          "read=0000,mapped content\n"
                          "resname=0000,10," + dir.file("none") + "\\new.dat,\n";
   EXPECT_EQ(r.out, expected) << r.err;
+
+  // A name found along COBDATA is used with its data directory.
+  qxtest::write_file(dir.file("in_data.dat"), "in data");
+  r = run_program(probe(), {"read,in_data.dat", "resname,in_data.dat,0,0"},
+                  {"COBDATA=" + dir.file("none") + ";" + dir.path()});
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "read=0000,in data\n") << r.err;
+  EXPECT_NE(r.out.find("resname=0000,10,"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("in_data.dat,\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(dir.path()), std::string::npos) << r.out;
+}
+
+TEST(ByteStreamProcesses, WritingToAReadOnlyViewIsError200) {
+  TempDir dir;
+  std::string path = dir.file("viewed.dat");
+  qxtest::write_file(path, "content");
+  qxtest::RunResult r = run_program(probe(), {"viewwrite," + path});
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(r.out, "view=1\n");
+  EXPECT_NE(r.err.find("error code: 200"), std::string::npos) << r.err;
+  EXPECT_EQ(r.exit_code, qxtest::exit_code_of(-1));
 }
 
 }  // namespace

@@ -117,6 +117,8 @@ TEST_F(ByteStream, DeviceNamesPassTheNameChecks) {
   Stream s;
   ASSERT_EQ(open_stream("NUL", 3, 3, &s), 0);
   EXPECT_EQ(write_at(s, 0, "discarded"), 0);
+  char buf[4];
+  EXPECT_EQ(read_at(s, 1000, 4, buf), qx::lib::kStatusEndOfFile) << "a device is not positioned";
   EXPECT_EQ(CBL_CLOSE_FILE(s.handle), 0);
 }
 

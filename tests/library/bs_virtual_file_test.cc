@@ -48,6 +48,18 @@ TEST_F(VirtualFiles, TheTableGrowsPastSixteenEntries) {
   for (uint16_t h = 1; h <= 40; ++h) CBL_CLOSE_VFILE(h);
 }
 
+TEST_F(VirtualFiles, AtMost65535AreOpenAtOnce) {
+  std::vector<uint8_t> status(65536, 0);
+  for (uint32_t i = 0; i < 65535; ++i) ASSERT_EQ(open_vfile(&status[i]), i + 1);
+  uint8_t extra = 0;
+  EXPECT_EQ(open_vfile(&extra), 0) << "the table is full";
+  EXPECT_EQ(extra, '9');
+  EXPECT_EQ(CBL_CLOSE_VFILE(1000), 0);
+  EXPECT_EQ(open_vfile(&extra), 1000) << "a closed entry is free again";
+  qx::lib::close_all_virtual_files();
+  for (uint32_t i = 0; i < 65535; i += 4096) EXPECT_EQ(status[i], '0') << i;
+}
+
 TEST_F(VirtualFiles, DataRoundTripsAcrossPagesAndFreshBytesAreZero) {
   uint8_t st = 0;
   uint16_t h = open_vfile(&st);

@@ -12,6 +12,8 @@
 //                                  file CBL_OPEN_FILE finds under NAME)
 //   resname,NAME,FLAGS,MODE        resname=XXXX,DEVICE,DATA,INDEX
 //   exists,NAME                    exists=RESULT,SIZE
+//   viewwrite,PATH                 view=H, then a write to the read-only view
+//                                  of PATH (run-time error 200)
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,6 +22,7 @@
 #include "library/byte_stream.h"
 #include "library/file_details.h"
 #include "library/resname.h"
+#include "library/virtual_file.h"
 #include "platform/handle.h"
 #include "platform/spawn.h"
 #include "runtime/big_endian.h"
@@ -109,6 +112,15 @@ std::string request(const std::string& arg) {
     std::string field = f[1] + " ";
     int32_t st = CBL_CHECK_FILE_EXIST(field.c_str(), &r);
     return "exists=" + hex(st) + "," + (st == 0 ? std::to_string(qx::load_be64(r.size)) : "-");
+  }
+  if (what == "viewwrite" && f.size() == 2) {
+    if (open_named(f[1], 1, 3, handle) != 0) return "view=none";
+    uint16_t view = 0;
+    uint8_t status = 0;
+    qx::lib::open_view_vfile(handle, &view, &status);
+    say("view=" + std::to_string(view));
+    CBL_WRITE_VFILE(view, 0, 1, "x");
+    return "write returned";
   }
   return "bad request " + arg;
 }

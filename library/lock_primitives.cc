@@ -25,10 +25,10 @@ bool slot_is_lockable(int32_t slot) {
 
 LockOutcome place_lock(int32_t slot, LockRegion region, bool wait, platform::OsError* error) {
   if (!slot_is_lockable(slot)) return outcome(platform::kOk, error);
-  return outcome(platform::lock_range(slot_handle(slot), region.offset, region.length,
-                                      wait ? platform::LockWait::kWait
-                                           : platform::LockWait::kFailImmediately),
-                 error);
+  return outcome(
+      platform::lock_range(slot_handle(slot), region.offset, region.length,
+                           wait ? platform::LockWait::kWait : platform::LockWait::kFailImmediately),
+      error);
 }
 
 LockOutcome test_lock(int32_t slot, LockRegion region, platform::OsError* error) {

@@ -15,9 +15,9 @@
 namespace qx::lib {
 
 enum class LockOutcome {
-  kDone,           // locked, unlocked, or (test) the region is free
+  kDone,             // locked, unlocked, or (test) the region is free
   kLockedElsewhere,  // a conflicting lock is held (test, lock); unlock: not locked
-  kFailed,         // any other OS failure; `*error` tells which
+  kFailed,           // any other OS failure; `*error` tells which
 };
 
 // Whether the slot's file is one that is locked (a disk file).

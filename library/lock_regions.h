@@ -18,7 +18,7 @@
 
 namespace qx::lib {
 
-constexpr uint32_t kHighLockBase = 0x40000000u;  // record locks moved above 1 GB
+constexpr uint32_t kHighLockBase = 0x40000000u;   // record locks moved above 1 GB
 constexpr uint32_t kSemaphoreByte = 0x7FFFFFFFu;  // the semaphore of modes 1 and 2
 constexpr uint32_t kMode0SemaphoreLength = 0x3FFFFFFFu;
 

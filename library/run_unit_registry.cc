@@ -171,8 +171,8 @@ bool RunUnitRegistry::find(uint32_t pid, RegistryEntry* entry) {
   uint32_t e = find_locked(pid);
   if (!e) return false;
   Registry r(static_cast<uint8_t*>(memory_.data()));
-  *entry = RegistryEntry{r.get(e + kRunUnit), r.get(e + kKey), r.get(e + kReserved),
-                         r.get(e + kHandle)};
+  *entry =
+      RegistryEntry{r.get(e + kRunUnit), r.get(e + kKey), r.get(e + kReserved), r.get(e + kHandle)};
   return true;
 }
 

@@ -30,9 +30,9 @@ constexpr uint32_t kRegistryEntrySize = 24;
 constexpr uint32_t kRegistryHeaderSize = 20;
 
 // Run-time error numbers of the registry.
-constexpr int kRegistryMutexFailed = 200;  // the mutex cannot be created
+constexpr int kRegistryMutexFailed = 200;   // the mutex cannot be created
 constexpr int kRegistryMemoryFailed = 105;  // the area cannot be created, or 200 entries in use
-constexpr int kRegistryMapFailed = 200;    // an existing registry cannot be mapped
+constexpr int kRegistryMapFailed = 200;     // an existing registry cannot be mapped
 
 struct RegistryEntry {
   uint32_t run_unit;

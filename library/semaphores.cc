@@ -24,7 +24,8 @@ int32_t semaphore_call(const uint8_t* handle, bool set) {
   }
   LockRegion region = semaphore_region(rt::lock_mode());
   platform::OsError error = platform::kOk;
-  LockOutcome got = set ? place_lock(slot, region, true, &error) : remove_lock(slot, region, &error);
+  LockOutcome got =
+      set ? place_lock(slot, region, true, &error) : remove_lock(slot, region, &error);
   switch (got) {
     case LockOutcome::kDone: return 0;
     case LockOutcome::kLockedElsewhere:

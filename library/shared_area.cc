@@ -37,7 +37,9 @@ class Held {
 
 }  // namespace
 
-std::string shared_area_name(uint32_t run_unit) { return name_with_id("/SHAREMEM/QXSHM/", run_unit); }
+std::string shared_area_name(uint32_t run_unit) {
+  return name_with_id("/SHAREMEM/QXSHM/", run_unit);
+}
 
 std::string shared_area_mutex_name(uint32_t run_unit) {
   return name_with_id("/SEM32/QXSHM/", run_unit);
@@ -54,14 +56,14 @@ int32_t SharedArea::attach(uint32_t run_unit, uint32_t size, bool* existed) {
   bool was_there = false;
   {
     Held held(mutex_);
-    if (!held.ok() ||
-        platform::SharedMemory::create(shared_area_name(run_unit), size, &memory_, &was_there) !=
-            platform::kOk) {
+    if (!held.ok() || platform::SharedMemory::create(shared_area_name(run_unit), size, &memory_,
+                                                     &was_there) != platform::kOk) {
       result = kSharedUnavailable;
     } else {
       uint32_t mapped = static_cast<uint32_t>(memory_.size());
-      if (!was_there) SharedAreaView(static_cast<uint8_t*>(memory_.data()),
-                                     size < mapped ? size : mapped).format();
+      if (!was_there)
+        SharedAreaView(static_cast<uint8_t*>(memory_.data()), size < mapped ? size : mapped)
+            .format();
       size_ = SharedAreaView(static_cast<uint8_t*>(memory_.data()), mapped).recorded_size();
       pid_ = platform::process_id();
       if (size_ < kMinSharedAreaSize)
@@ -88,7 +90,8 @@ void SharedArea::detach() {
   }
   {
     Held held(mutex_);
-    if (held.ok()) SharedAreaView(static_cast<uint8_t*>(memory_.data()), size_).remove_process(pid_);
+    if (held.ok())
+      SharedAreaView(static_cast<uint8_t*>(memory_.data()), size_).remove_process(pid_);
   }
   memory_.close();
   mutex_.close();

@@ -31,7 +31,9 @@ uint32_t SharedAreaView::get(uint32_t offset) const {
   return v;
 }
 
-void SharedAreaView::put(uint32_t offset, uint32_t value) { std::memcpy(base_ + offset, &value, 4); }
+void SharedAreaView::put(uint32_t offset, uint32_t value) {
+  std::memcpy(base_ + offset, &value, 4);
+}
 
 uint16_t SharedAreaView::marker(uint32_t header) const {
   uint16_t v;

@@ -95,7 +95,8 @@ TEST_F(TwoProcesses, ZeroLengthLockUnderMode1LocksTheByteAbove1GB) {
   std::vector<std::string> env{"COBCONFIG=" + config};
   BackgroundProgram* holder = start_holder({"get,5,0"}, {}, env);
   ASSERT_TRUE(wait_for(ready_));
-  qxtest::RunResult seen = other({"read,5", "test,5,1", "test,0x40000005,1", "test,0x40000004,1"}, env);
+  qxtest::RunResult seen =
+      other({"read,5", "test,5,1", "test,0x40000005,1", "test,0x40000004,1"}, env);
   release_holder();
   EXPECT_EQ(holder->wait().out, "get,5,0=0\n");
   EXPECT_EQ(seen.out, "read,5=5\ntest,5,1=0\ntest,0x40000005,1=3944\ntest,0x40000004,1=0\n");
@@ -111,7 +112,8 @@ TEST_F(TwoProcesses, UnlockAndCloseReleaseTheLocks) {
            {"CBL_UNLOCK, twice",
             {"get,0,10", "get,20,10", "get,40,0", "unlock", "unlock"},
             "get,0,10=0\nget,20,10=0\nget,40,0=0\nunlock=0\nunlock=0\n"},
-           {"close", {"get,0,10", "get,20,10", "get,40,0", "close"},
+           {"close",
+            {"get,0,10", "get,20,10", "get,40,0", "close"},
             "get,0,10=0\nget,20,10=0\nget,40,0=0\nclose=0\n"},
        }) {
     SetUp();
@@ -140,8 +142,8 @@ TEST_F(TwoProcesses, SecondSetsemaWaitsForTheRelease) {
   BackgroundProgram* holder = start_holder({"setsema"}, {"relsema"});
   ASSERT_TRUE(wait_for(ready_));
   std::string started = dir_.file("started"), got = dir_.file("got");
-  BackgroundProgram waiter(probe(), {data_, "signal," + started, "setsema", "signal," + got,
-                                     "relsema"});
+  BackgroundProgram waiter(probe(),
+                           {data_, "signal," + started, "setsema", "signal," + got, "relsema"});
   ASSERT_TRUE(wait_for(started));
   platform::sleep_ms(700);
   EXPECT_FALSE(exists(got)) << "the second process must wait while the first holds it";

@@ -42,9 +42,9 @@ bool in_dev_shm(const std::string& file) {
 TEST(SharedMemory, TwoProcessesOfOneRunUnitShareTheArea) {
   TempDir dir;
   std::string id_file = dir.file("id"), ready = dir.file("ready"), done = dir.file("done");
-  BackgroundProgram first(probe(), {"id," + id_file, "put,greeting,hello_there",
-                                    "common,common_words", "get,greeting", "get,missing",
-                                    "signal," + ready, "wait," + done, "get,second"});
+  BackgroundProgram first(
+      probe(), {"id," + id_file, "put,greeting,hello_there", "common,common_words", "get,greeting",
+                "get,missing", "signal," + ready, "wait," + done, "get,second"});
   ASSERT_TRUE(wait_for(ready));
   std::string id = qxtest::read_file(id_file);
   ASSERT_EQ(id.size(), 8u);
@@ -53,12 +53,13 @@ TEST(SharedMemory, TwoProcessesOfOneRunUnitShareTheArea) {
       probe(), {"join," + id, "processes", "get,greeting", "common", "put,second,from_two"});
   qxtest::write_file(done, "");
   qxtest::RunResult one = first.wait();
-  EXPECT_EQ(one.out,
-            "id," + id_file + "=own\nput,greeting,hello_there=0,0\ncommon,common_words=0\n"
-            "get,greeting=hello_there\nget,missing=118\nget,second=from_two\n");
+  EXPECT_EQ(one.out, "id," + id_file +
+                         "=own\nput,greeting,hello_there=0,0\ncommon,common_words=0\n"
+                         "get,greeting=hello_there\nget,missing=118\nget,second=from_two\n");
   EXPECT_EQ(one.err, "");
-  EXPECT_EQ(second.out, "join," + id + "=0,existed\nprocesses=2\nget,greeting=hello_there\n"
-                        "common=common_words\nput,second,from_two=0,0\n");
+  EXPECT_EQ(second.out, "join," + id +
+                            "=0,existed\nprocesses=2\nget,greeting=hello_there\n"
+                            "common=common_words\nput,second,from_two=0,0\n");
   EXPECT_EQ(one.exit_code, 0);
 
   EXPECT_FALSE(in_dev_shm("SHAREMEM_QXSHM_" + id)) << "the last process removed the area";

@@ -46,8 +46,7 @@ TEST(LockRegions, RecordLockOfTheRoutines) {
 
 TEST(LockRegions, RecordNumberOfTheBuiltInHandlers) {
   for (const RegionCase& c : std::vector<RegionCase>{
-           {"mode 0: one byte per record number, after the base byte", 0, 30, 10,
-            {0x40000004, 1}},
+           {"mode 0: one byte per record number, after the base byte", 0, 30, 10, {0x40000004, 1}},
            {"mode 0: the first record", 0, 0, 10, {0x40000001, 1}},
            {"mode 0: record length 0 uses the offset", 0, 30, 0, {0x4000001E, 1}},
            {"mode 1: the offset above 1 GB", 1, 30, 10, {0x4000001E, 1}},

@@ -19,8 +19,7 @@ std::string suffix() { return std::to_string(platform::process_id()); }
 
 class Registry : public ::testing::Test {
  protected:
-  Registry()
-      : area_("/SHAREMEM/QX_RU_TEST_" + suffix()), mutex_("/SEM32/QX_RU_TEST_" + suffix()) {}
+  Registry() : area_("/SHAREMEM/QX_RU_TEST_" + suffix()), mutex_("/SEM32/QX_RU_TEST_" + suffix()) {}
   std::string area_, mutex_;
 };
 

@@ -116,8 +116,7 @@ int32_t lock_probe(int32_t count, void** params) {
     std::string arg = static_cast<const char*>(params[i]);
     std::string result = step(arg);
     bool quiet = arg.compare(0, 5, "wait,") == 0 || arg.compare(0, 7, "signal,") == 0;
-    if (!result.empty() || !quiet)
-      say(arg + "=" + result + "\n");
+    if (!result.empty() || !quiet) say(arg + "=" + result + "\n");
   }
   return 0;
 }

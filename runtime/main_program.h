@@ -10,6 +10,7 @@
 // QX_MAIN_PROGRAM(prog, QX_LINKED_PROGRAM(sub, "SUB")).
 #pragma once
 
+#include "platform/registration_section.h"
 #include "runtime/run_unit.h"
 #include "runtime/static_link_table.h"
 
@@ -18,7 +19,8 @@
     static const std::vector<uint8_t> qx_link_table = ::qx::rt::build_link_table(     \
         {{::qx::rt::kLinkCode, reinterpret_cast<const void*>(&entry), "_" #entry},     \
          ##__VA_ARGS__});                                                              \
-    _qXgmain(&entry, qx_link_table.data());                                            \
+    const ::platform::ByteRange qx_section = ::platform::this_binary_registration_section(); \
+    _qXgmain(&entry, qx_link_table.data(), qx_section.begin, qx_section.end);          \
   }
 
 // A further program of the executable, found by CALL under `name`.

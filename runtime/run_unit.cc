@@ -31,6 +31,9 @@ struct RunUnitState {
   int32_t return_code = 0;
   const uint8_t* static_link_table = nullptr;
   int nested_runs = 0;
+  // The executable's registration section, when the run-time is a shared
+  // library of its own.
+  platform::ByteRange executable_section = {nullptr, nullptr};
 };
 
 // Thrown by continue_at_main_jump(): caught only at the main jump point.
@@ -49,8 +52,13 @@ void build_tables() {
   RunUnitState& s = state();
   if (s.tables_built) return;
   s.tables_built = true;
-  platform::ByteRange section = platform::registration_section();
-  scan_registration_section(section.begin, section.end, &s.tables);
+  platform::ByteRange own = platform::this_binary_registration_section();
+  scan_registration_section(own.begin, own.end, &s.tables);
+  // Linked statically, the executable's section is the run-time's own (the
+  // two views of one section overlap); only a separate binary's is added.
+  const platform::ByteRange& exe = s.executable_section;
+  bool same_binary = exe.begin < own.end && own.begin < exe.end;
+  if (exe.begin && !same_binary) scan_registration_section(exe.begin, exe.end, &s.tables);
 }
 
 // Calls every terminator in order. The position moves on before each call,
@@ -127,6 +135,11 @@ void stop_run(int flag, int32_t status) {
   run_time_exit(flag == 0 ? state().return_code : status);
 }
 
+void hand_over_executable_section(const uint8_t* begin, const uint8_t* end) {
+  RunUnitState& s = state();
+  if (!s.tables_built) s.executable_section = {begin, end};
+}
+
 void run_time_entry(ProgramEntry main_program, const uint8_t* static_link_table) {
   merge_registry_into_environment();
   take_environment_snapshot();
@@ -194,7 +207,9 @@ const std::vector<const ConfigRecord*>& tunable_records() {
 
 }  // namespace qx::rt
 
-extern "C" void _qXgmain(qx::rt::ProgramEntry main_program, const uint8_t* static_link_table) {
+extern "C" void _qXgmain(qx::rt::ProgramEntry main_program, const uint8_t* static_link_table,
+                         const uint8_t* section_begin, const uint8_t* section_end) {
+  qx::rt::hand_over_executable_section(section_begin, section_end);
   qx::rt::run_time_entry(main_program, static_link_table);
 }
 

@@ -21,6 +21,10 @@ namespace qx::rt {
 // `static_link_table` is the program's table of linked entries.
 [[noreturn]] void run_time_entry(ProgramEntry main_program, const uint8_t* static_link_table);
 
+// Before start-up: the registration section of the executable, scanned
+// after the run-time's own when the two are different binaries.
+void hand_over_executable_section(const uint8_t* begin, const uint8_t* end);
+
 // Runs the initialisers unless that is under way: 1 when it ran, 0 when it
 // was already running.
 int run_time_initialise();
@@ -96,8 +100,11 @@ class FaultContext {
 }  // namespace qx::rt
 
 extern "C" {
-// The run-time entry as the shared form of the library exports it.
-[[noreturn]] void _qXgmain(qx::rt::ProgramEntry main_program, const uint8_t* static_link_table);
+// The run-time entry as the shared form of the library exports it: the
+// main program, the executable's static link table and the bounds of the
+// executable's registration section.
+[[noreturn]] void _qXgmain(qx::rt::ProgramEntry main_program, const uint8_t* static_link_table,
+                           const uint8_t* section_begin, const uint8_t* section_end);
 // Compiled STOP RUN with the program's RETURN-CODE.
 [[noreturn]] void _qXgAE(int32_t return_code);
 }

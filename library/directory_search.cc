@@ -19,6 +19,8 @@ struct SearchEntry {
   int32_t next_free = -1;
 };
 
+static_assert(sizeof(SearchEntry) == 8, "a search-table entry is 8 bytes");
+
 struct Table {
   std::vector<SearchEntry> entries;
   int32_t free_head = -1;

@@ -6,7 +6,11 @@ namespace {
 SlotLockRelease g_release = nullptr;
 }
 
-void set_slot_lock_release(SlotLockRelease release) { g_release = release; }
+SlotLockRelease set_slot_lock_release(SlotLockRelease release) {
+  SlotLockRelease previous = g_release;
+  g_release = release;
+  return previous;
+}
 
 void release_slot_locks(int32_t slot) {
   if (g_release) g_release(slot);

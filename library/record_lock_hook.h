@@ -10,8 +10,8 @@ namespace qx::lib {
 // Releases every record lock held through `slot`.
 using SlotLockRelease = void (*)(int32_t slot);
 
-// Installs the release (null removes it).
-void set_slot_lock_release(SlotLockRelease release);
+// Installs the release (null removes it) and returns the one it replaces.
+SlotLockRelease set_slot_lock_release(SlotLockRelease release);
 
 // Runs the installed release for `slot`, if any.
 void release_slot_locks(int32_t slot);

@@ -289,9 +289,9 @@ TEST_F(ByteStream, CloseReleasesTheSlotsRecordLocksAndFreesTheSlot) {
   int32_t slot = qx::lib::byte_stream_slot(s.value());
   ASSERT_GE(slot, 3);
   EXPECT_EQ(qx::lib::slot_lock_count(slot), 0);
-  qx::lib::set_slot_lock_release(note_release);
+  qx::lib::SlotLockRelease installed = qx::lib::set_slot_lock_release(note_release);
   EXPECT_EQ(CBL_CLOSE_FILE(s.handle), 0);
-  qx::lib::set_slot_lock_release(nullptr);
+  qx::lib::set_slot_lock_release(installed);
   EXPECT_EQ(g_released_slot, slot);
   EXPECT_EQ(qx::lib::slot_handle(slot), platform::kNoHandle);
   EXPECT_EQ(qx::lib::byte_stream_slot(s.value()), -1);

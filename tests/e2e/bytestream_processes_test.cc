@@ -80,6 +80,13 @@ TEST(ByteStreamProcesses, NamesGoThroughTheFileNameMapper) {
   EXPECT_NE(r.out.find(dir.path()), std::string::npos) << r.out;
 }
 
+TEST(ByteStreamProcesses, CancellingAProgramClosesItsVirtualFiles) {
+  qxtest::RunResult r = run_program(probe(), {"cancel"});
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(r.out, "before=0v,after=1\n") << r.err;
+  EXPECT_EQ(r.exit_code, 0);
+}
+
 TEST(ByteStreamProcesses, WritingToAReadOnlyViewIsError200) {
   TempDir dir;
   std::string path = dir.file("viewed.dat");

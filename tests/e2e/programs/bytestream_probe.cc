@@ -12,6 +12,9 @@
 //                                  file CBL_OPEN_FILE finds under NAME)
 //   resname,NAME,FLAGS,MODE        resname=XXXX,DEVICE,DATA,INDEX
 //   exists,NAME                    exists=RESULT,SIZE
+//   cancel                         calls VSUB, which opens a virtual file,
+//                                  then cancels it: before=R,after=R (the
+//                                  results of a read of that file)
 //   viewwrite,PATH                 view=H, then a write to the read-only view
 //                                  of PATH (run-time error 200)
 #include <cstdio>
@@ -25,10 +28,27 @@
 #include "library/virtual_file.h"
 #include "platform/handle.h"
 #include "platform/spawn.h"
+#include "runtime/activation.h"
 #include "runtime/big_endian.h"
+#include "runtime/call_by_name.h"
+#include "runtime/cancel.h"
 #include "runtime/main_program.h"
 
 namespace {
+
+uint16_t g_sub_vfile = 0;
+uint8_t g_sub_status = 0;
+
+// A called program that leaves a virtual file open.
+extern const qx::rt::ProgramDescriptor kVsub;
+int32_t vsub(int32_t count, void** params) {
+  qx::rt::ProgramActivation self(kVsub, count, params);
+  CBL_OPEN_VFILE(&g_sub_vfile, &g_sub_status);
+  CBL_WRITE_VFILE(g_sub_vfile, 0, 1, "v");
+  return 0;
+}
+
+const qx::rt::ProgramDescriptor kVsub = {"VSUB", &vsub, 0, nullptr, nullptr, nullptr, false, nullptr};
 
 void say(const std::string& text) {
   std::string line = text + "\n";
@@ -113,6 +133,14 @@ std::string request(const std::string& arg) {
     int32_t st = CBL_CHECK_FILE_EXIST(field.c_str(), &r);
     return "exists=" + hex(st) + "," + (st == 0 ? std::to_string(qx::load_be64(r.size)) : "-");
   }
+  if (what == "cancel") {
+    qx::rt::call_program("VSUB", 0, nullptr);
+    char byte = 0;
+    int32_t before = CBL_READ_VFILE(g_sub_vfile, 0, 1, &byte);
+    qx::rt::cancel_program("VSUB");
+    int32_t after = CBL_READ_VFILE(g_sub_vfile, 0, 1, &byte);
+    return "before=" + std::to_string(before) + std::string(1, byte) + ",after=" + std::to_string(after);
+  }
   if (what == "viewwrite" && f.size() == 2) {
     if (open_named(f[1], 1, 3, handle) != 0) return "view=none";
     uint16_t view = 0;
@@ -132,4 +160,4 @@ int32_t bytestream_probe(int32_t count, void** params) {
   return 0;
 }
 
-QX_MAIN_PROGRAM(bytestream_probe)
+QX_MAIN_PROGRAM(bytestream_probe, QX_LINKED_PROGRAM(vsub, "VSUB"))

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "library/file_name_check.h"
-#include "library/library_member.h"
 #include "library/os_error_map.h"
 #include "platform/directory.h"
 #include "platform/file_system.h"

@@ -120,6 +120,14 @@ TEST_F(ByteStream, DeviceNamesPassTheNameChecks) {
   char buf[4];
   EXPECT_EQ(read_at(s, 1000, 4, buf), qx::lib::kStatusEndOfFile) << "a device is not positioned";
   EXPECT_EQ(CBL_CLOSE_FILE(s.handle), 0);
+
+  // Device 1 opens the character device named as written; the field then reads 2.
+  uint8_t after = 0;
+  ASSERT_EQ(open_stream("NUL", 3, 3, &s, false, 1, &after), 0);
+  EXPECT_EQ(after, 2);
+  EXPECT_EQ(write_at(s, 0, "discarded"), 0);
+  EXPECT_EQ(CBL_CLOSE_FILE(s.handle), 0);
+  EXPECT_EQ(open_stream("a+b", 3, 3, &s, false, 1), status9(4)) << "still checked";
 }
 
 TEST_F(ByteStream, CreateThenReadSizesShortReadsAndEndOfFile) {

@@ -270,8 +270,8 @@ extern "C" int32_t CBL_READ_FILE(const uint8_t* handle, uint8_t* offset, const u
   return 0;
 }
 
-extern "C" int32_t CBL_WRITE_FILE(const uint8_t* handle, const uint8_t* offset, const uint8_t* count,
-                                  const uint8_t*, const void* buffer) {
+extern "C" int32_t CBL_WRITE_FILE(const uint8_t* handle, const uint8_t* offset,
+                                  const uint8_t* count, const uint8_t*, const void* buffer) {
   ByteStreamFile* f = find(handle);
   if (!f) return status9(2);
   if (f->member) return os_error_status(kOsErrorInvalidAccess);

@@ -56,8 +56,8 @@ extern "C" {
 // (name ignored; the field reads 2 afterwards); 9 a library member; others
 // 9/199. An illegal name is 9/004, a directory 9/021, OS failures mapped.
 // `handle` (4 bytes) receives the new handle, all bits set on failure.
-int32_t CBL_OPEN_FILE(const char* name, const uint8_t* access, const uint8_t* deny,
-                      uint8_t* device, uint8_t* handle);
+int32_t CBL_OPEN_FILE(const char* name, const uint8_t* access, const uint8_t* deny, uint8_t* device,
+                      uint8_t* handle);
 
 // As CBL_OPEN_FILE, but creates the file, or truncates it to 0 bytes.
 int32_t CBL_CREATE_FILE(const char* name, const uint8_t* access, const uint8_t* deny,

@@ -12,7 +12,8 @@ namespace qx::lib {
 namespace {
 
 constexpr size_t kTableStep = 32;
-constexpr uint32_t kAlwaysReturned = 0x01 | 0x20 | 0x80 | 0x800;  // read-only, archive, normal, compressed
+constexpr uint32_t kAlwaysReturned =
+    0x01 | 0x20 | 0x80 | 0x800;  // read-only, archive, normal, compressed
 
 struct SearchEntry {
   platform::SearchHandle search = platform::kNoSearch;

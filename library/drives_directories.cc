@@ -17,7 +17,9 @@ bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 
 uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
 
-bool has_drive(const std::string& path) { return path.size() >= 2 && is_letter(path[0]) && path[1] == ':'; }
+bool has_drive(const std::string& path) {
+  return path.size() >= 2 && is_letter(path[0]) && path[1] == ':';
+}
 
 uint32_t clamp32(uint64_t v) { return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(v); }
 

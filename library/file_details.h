@@ -7,13 +7,13 @@ namespace qx::lib {
 
 // The 16-byte details record.
 struct __attribute__((packed)) FileDetailsRecord {
-  uint8_t size[8];   // big-endian; the high four bytes are 0
-  uint8_t day;       // 1-31
-  uint8_t month;     // 1-12
-  uint8_t year[2];   // big-endian, four digits
-  uint8_t hours;     // 0-23
-  uint8_t minutes;   // 0-59
-  uint8_t seconds;   // 0-59
+  uint8_t size[8];     // big-endian; the high four bytes are 0
+  uint8_t day;         // 1-31
+  uint8_t month;       // 1-12
+  uint8_t year[2];     // big-endian, four digits
+  uint8_t hours;       // 0-23
+  uint8_t minutes;     // 0-59
+  uint8_t seconds;     // 0-59
   uint8_t hundredths;  // always 0
 };
 static_assert(sizeof(FileDetailsRecord) == 16, "the file details record is 16 bytes");

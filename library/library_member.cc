@@ -19,8 +19,7 @@ uint64_t library_member_start(const LibraryMember* member) { return member ? mem
 
 int32_t library_member_slot(const LibraryMember* member) { return member ? member->slot : -1; }
 
-platform::OsError read_library_member(LibraryMember* member, uint64_t, void*, size_t,
-                                      size_t* got) {
+platform::OsError read_library_member(LibraryMember* member, uint64_t, void*, size_t, size_t* got) {
   *got = 0;
   return member ? platform::kErrorInvalidFunction : platform::kErrorInvalidHandle;
 }

@@ -87,8 +87,9 @@ platform::OsError mode_seek(int32_t slot, uint64_t offset) {
     return platform::kOk;
   platform::OsError err = platform::seek_file(h, offset);
   if (caching)
-    set_slot_position(slot, err == platform::kOk && offset <= INT32_MAX ? static_cast<int32_t>(offset)
-                                                                        : kNoCachedPosition);
+    set_slot_position(slot, err == platform::kOk && offset <= INT32_MAX
+                                ? static_cast<int32_t>(offset)
+                                : kNoCachedPosition);
   return err;
 }
 

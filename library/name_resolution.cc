@@ -28,7 +28,8 @@ bool names_regular_file(std::string name) {
   while (name.size() > 1 && is_separator(name.back())) name.pop_back();
   if (name.empty()) return false;
   platform::FileDetails d;
-  return platform::file_details(name, &d) == platform::kOk && d.kind == platform::FileKind::kRegular;
+  return platform::file_details(name, &d) == platform::kOk &&
+         d.kind == platform::FileKind::kRegular;
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 namespace qx::lib {
 
 constexpr uint32_t kPageShift = 19;
-constexpr uint32_t kPageSize = 0x80000;       // 512 KB
+constexpr uint32_t kPageSize = 0x80000;  // 512 KB
 constexpr uint32_t kPageOffsetMask = 0x7FFFF;
 constexpr uint32_t kCommitStep = 8192;
 

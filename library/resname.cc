@@ -131,8 +131,8 @@ bool breaks_component_rule(const std::string& name) {
 using namespace qx::lib;
 
 extern "C" int32_t CBL_RESNAME(const uint8_t* flags_field, const uint8_t* mode_field,
-                               uint8_t* device, const char* text, char* data_name,
-                               char* index_name, uint8_t* work) {
+                               uint8_t* device, const char* text, char* data_name, char* index_name,
+                               uint8_t* work) {
   namespace rt = qx::rt;
   uint8_t flags = *flags_field;
   uint8_t mode = *mode_field;

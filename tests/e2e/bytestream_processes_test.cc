@@ -36,12 +36,13 @@ TEST(ByteStreamProcesses, DenyModesHoldAgainstAnotherProcess) {
     TempDir dir;
     std::string path = dir.file("shared.dat");
     qxtest::write_file(path, "shared");
-    std::string req = "hold," + path + "," + std::to_string(c.access) + "," + std::to_string(c.deny) +
-                      "," + probe() + "," + std::to_string(c.child_access) + "," +
-                      std::to_string(c.child_deny);
+    std::string req = "hold," + path + "," + std::to_string(c.access) + "," +
+                      std::to_string(c.deny) + "," + probe() + "," +
+                      std::to_string(c.child_access) + "," + std::to_string(c.child_deny);
     qxtest::RunResult r = run_program(probe(), {req});
     ASSERT_TRUE(r.started);
-    EXPECT_EQ(r.out, "held=0000\nopen=" + c.child_status + "\nchild=0\n") << c.what << "\n" << r.err;
+    EXPECT_EQ(r.out, "held=0000\nopen=" + c.child_status + "\nchild=0\n") << c.what << "\n"
+                                                                          << r.err;
     EXPECT_EQ(r.exit_code, 0) << c.what;
   }
 }
@@ -51,22 +52,28 @@ TEST(ByteStreamProcesses, NamesGoThroughTheFileNameMapper) {
   std::string real = dir.file("real.dat");
   qxtest::write_file(real, "mapped content");
 
-  std::vector<std::string> env = {"dd_QXMAPPED=" + real, "dd_QXPAIR=&" + dir.file("d.dat") + "&" +
-                                                             dir.file("i.idx"),
+  std::vector<std::string> env = {"dd_QXMAPPED=" + real,
+                                  "dd_QXPAIR=&" + dir.file("d.dat") + "&" + dir.file("i.idx"),
                                   "QXLIST=" + dir.file("none") + ";" + dir.path()};
-  qxtest::RunResult r = run_program(
-      probe(),
-      {"read,QXMAPPED", "exists,QXMAPPED", "resname,QXMAPPED,0,0", "resname,QXPAIR,2,0",
-       "resname,QXPAIR,0,0", "read,$QXLIST\\real.dat", "resname,$QXLIST\\new.dat,0,1"},
-      env);
+  qxtest::RunResult r =
+      run_program(probe(),
+                  {"read,QXMAPPED", "exists,QXMAPPED", "resname,QXMAPPED,0,0", "resname,QXPAIR,2,0",
+                   "resname,QXPAIR,0,0", "read,$QXLIST\\real.dat", "resname,$QXLIST\\new.dat,0,1"},
+                  env);
   ASSERT_TRUE(r.started);
-  std::string expected = "read=0000,mapped content\n"
-                         "exists=0000,14\n"
-                         "resname=0000,10," + real + ",\n"
-                         "resname=0000,10," + dir.file("d.dat") + "," + dir.file("i.idx") + "\n"
-                         "resname=3904,10,,\n"
-                         "read=0000,mapped content\n"
-                         "resname=0000,10," + dir.file("none") + "\\new.dat,\n";
+  std::string expected =
+      "read=0000,mapped content\n"
+      "exists=0000,14\n"
+      "resname=0000,10," +
+      real +
+      ",\n"
+      "resname=0000,10," +
+      dir.file("d.dat") + "," + dir.file("i.idx") +
+      "\n"
+      "resname=3904,10,,\n"
+      "read=0000,mapped content\n"
+      "resname=0000,10," +
+      dir.file("none") + "\\new.dat,\n";
   EXPECT_EQ(r.out, expected) << r.err;
 
   // A name found along COBDATA is used with its data directory.

@@ -262,7 +262,8 @@ TEST_F(ByteStream, OsErrorsOfReadFlushAndTruncateAreMapped) {
     EXPECT_EQ(CBL_FLUSH_FILE(s.handle), status9(33));
   }
   {
-    platform::ScopedFault f(platform::FaultPoint::kSetEndOfFile, {platform::kErrorDiskFull, 0, 1, 0});
+    platform::ScopedFault f(platform::FaultPoint::kSetEndOfFile,
+                            {platform::kErrorDiskFull, 0, 1, 0});
     EXPECT_EQ(write_at(s, 100, ""), status9(7));
   }
   {

@@ -34,13 +34,16 @@ TEST(ModeWordFile, DispositionsFollowTheModeWord) {
       {"write only truncates", true, kModeWrite, platform::kOk, ""},
       {"read-write keeps", true, kModeReadWrite, platform::kOk, "old"},
       {"truncate bit", true, kModeReadWrite | kModeTruncate, platform::kOk, ""},
-      {"truncate needs the file", false, kModeReadWrite | kModeTruncate, platform::kErrorFileNotFound, "-"},
+      {"truncate needs the file", false, kModeReadWrite | kModeTruncate,
+       platform::kErrorFileNotFound, "-"},
       {"create missing", false, kModeReadWrite | kModeCreate, platform::kOk, ""},
       {"create keeps existing", true, kModeReadWrite | kModeCreate, platform::kOk, "old"},
-      {"create and truncate", true, kModeReadWrite | kModeCreate | kModeTruncate, platform::kOk, ""},
+      {"create and truncate", true, kModeReadWrite | kModeCreate | kModeTruncate, platform::kOk,
+       ""},
       {"create new on existing", true, kModeReadWrite | kModeCreate | kModeExclusive,
        platform::kErrorFileExists, "old"},
-      {"create new on missing", false, kModeReadWrite | kModeCreate | kModeExclusive, platform::kOk, ""},
+      {"create new on missing", false, kModeReadWrite | kModeCreate | kModeExclusive, platform::kOk,
+       ""},
   };
   for (const ModeCase& c : cases) {
     qxtest::TempDir dir;
@@ -67,7 +70,8 @@ TEST(ModeWordFile, SharingAndTheReadOnlyPermission) {
       << "write only is exclusive";
   EXPECT_EQ(mode_close(writer), platform::kOk);
   ASSERT_EQ(mode_open(path, kModeRead, 0, &reader), platform::kOk);
-  ASSERT_EQ(mode_open(path, kModeReadWrite, 0, &other), platform::kOk) << "read and read-write share";
+  ASSERT_EQ(mode_open(path, kModeReadWrite, 0, &other), platform::kOk)
+      << "read and read-write share";
   mode_close(reader);
   mode_close(other);
 

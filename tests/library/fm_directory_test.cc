@@ -41,7 +41,8 @@ class DirectorySearch : public ::testing::Test {
   void SetUp() override {
     qxtest::write_file(dir.file("a.txt"), std::string(300, 'a'));
     qxtest::write_file(dir.file("b.dat"), "b");
-    ASSERT_EQ(platform::set_modified_time(dir.file("a.txt"), {1995, 3, 3, 14, 5, 10}), platform::kOk);
+    ASSERT_EQ(platform::set_modified_time(dir.file("a.txt"), {1995, 3, 3, 14, 5, 10}),
+              platform::kOk);
     ASSERT_EQ(platform::create_directory(dir.file("sub")), platform::kOk);
     pattern = dir.file("*") + " ";
   }
@@ -138,7 +139,8 @@ TEST(Directories, CurrentDirectoryChangeAndBack) {
 
   char text[300];
   ASSERT_EQ(current_directory_text(text, sizeof text), 0);
-  std::string without_drive = expected.size() > 1 && expected[1] == ':' ? expected.substr(2) : expected;
+  std::string without_drive =
+      expected.size() > 1 && expected[1] == ':' ? expected.substr(2) : expected;
   EXPECT_EQ(std::string(text, without_drive.size() + 1), without_drive + " ");
   EXPECT_EQ(current_directory_text(text, without_drive.size()), status9(188));
 

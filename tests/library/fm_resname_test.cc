@@ -21,7 +21,9 @@ struct Result {
 };
 
 // The text of a returned field up to its space.
-std::string field_text(const char* field) { return std::string(field, std::strchr(field, ' ') - field); }
+std::string field_text(const char* field) {
+  return std::string(field, std::strchr(field, ' ') - field);
+}
 
 Result resname(uint8_t flags, uint8_t mode, const std::string& name) {
   char data[300], index[300];
@@ -88,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         ResnameCase{"unset variable", 0, 0, "$QXRES_NOT_SET", status9(13), 10, "", ""}),
     [](const ::testing::TestParamInfo<ResnameCase>& info) {
       std::string n;
-      for (char ch : std::string(info.param.what)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      for (char ch : std::string(info.param.what))
+        n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
       return n;
     });
 

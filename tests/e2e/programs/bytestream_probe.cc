@@ -48,7 +48,8 @@ int32_t vsub(int32_t count, void** params) {
   return 0;
 }
 
-const qx::rt::ProgramDescriptor kVsub = {"VSUB", &vsub, 0, nullptr, nullptr, nullptr, false, nullptr};
+const qx::rt::ProgramDescriptor kVsub = {"VSUB",  &vsub,   0,     nullptr,
+                                         nullptr, nullptr, false, nullptr};
 
 void say(const std::string& text) {
   std::string line = text + "\n";
@@ -119,7 +120,8 @@ std::string request(const std::string& arg) {
     char data[300], index[300];
     std::memset(data, ' ', sizeof data);
     std::memset(index, ' ', sizeof index);
-    uint8_t flags = static_cast<uint8_t>(std::stoi(f[2])), mode = static_cast<uint8_t>(std::stoi(f[3]));
+    uint8_t flags = static_cast<uint8_t>(std::stoi(f[2])),
+            mode = static_cast<uint8_t>(std::stoi(f[3]));
     uint8_t device = 0, work[2];
     std::string field = f[1] + " ";
     int32_t st = CBL_RESNAME(&flags, &mode, &device, field.c_str(), data, index, work);
@@ -139,7 +141,8 @@ std::string request(const std::string& arg) {
     int32_t before = CBL_READ_VFILE(g_sub_vfile, 0, 1, &byte);
     qx::rt::cancel_program("VSUB");
     int32_t after = CBL_READ_VFILE(g_sub_vfile, 0, 1, &byte);
-    return "before=" + std::to_string(before) + std::string(1, byte) + ",after=" + std::to_string(after);
+    return "before=" + std::to_string(before) + std::string(1, byte) +
+           ",after=" + std::to_string(after);
   }
   if (what == "viewwrite" && f.size() == 2) {
     if (open_named(f[1], 1, 3, handle) != 0) return "view=none";

@@ -35,6 +35,8 @@ TEST(CallByNameRun, LoadingResolverFindsTheLibraryEntry) {
   // This PRINTLIB exports only printlib: the lower-case attempt finds it.
   qxtest::RunResult lower = probe({"call", program_dir() + "/lower/PRINTLIB"});
   EXPECT_EQ(lower.out, "value 12 field lower\n" + kEnd);
+  qxtest::RunResult printer = probe({"call", "pc_win_open"});
+  EXPECT_EQ(printer.out, "value 77 field -----\n" + kEnd) << "PC_WIN_ names load qxprnt32";
   qxtest::RunResult missing = probe({"call", "NOSUCHPROGRAM"});
   EXPECT_EQ(missing.out, "value -2 field -----\n" + kEnd) << "ON EXCEPTION: call status 2";
 }

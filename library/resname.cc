@@ -1,5 +1,7 @@
 #include "library/resname.h"
 
+#include "platform/volume.h"
+
 #include <cstring>
 
 #include "library/file_name_check.h"
@@ -16,8 +18,7 @@ namespace {
 
 constexpr int kMapDataAndIndexDirectories = 4;
 
-// The volume's longest component when it cannot be asked. (The platform
-// layer offers no volume query, so this is the length used everywhere.)
+// The volume's longest component when it cannot be asked.
 constexpr size_t kDefaultVolumeComponent = 12;
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
@@ -91,7 +92,8 @@ int32_t indexed_pair(uint8_t flags, int kind, const std::string& name, const rt:
       return status9(4);
   }
   work[0] = work[1] = 0;
-  size_t longest = kDefaultVolumeComponent;
+  size_t longest = platform::max_component_length(base);
+  if (longest == 0) longest = kDefaultVolumeComponent;
 
   std::string index;
   if (!index_directory.empty()) {

@@ -77,6 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         ResnameCase{"pair without .dat", 1, 0, "ORDERS", 0, 10, "ORDERS", "ORDERS.idx"},
         ResnameCase{"pair in a directory", 2, 2, "dir.d\\ORDERS", 0, 10, "dir.d\\ORDERS.dat",
                     "dir.d\\ORDERS.idx"},
+        ResnameCase{"pair with a long base name", 2, 0, "CUSTOMERS2024", 0, 10,
+                    "CUSTOMERS2024.dat", "CUSTOMERS2024.idx"},
         ResnameCase{"pair of a device", 2, 0, "NUL", status9(4), 10, "", ""},
         ResnameCase{"single name", 0, 0, "ORDERS.DAT", 0, 10, "ORDERS.DAT", ""},
         ResnameCase{"leading hyphen dropped", 0, 1, "-ORDERS", 0, 10, "ORDERS", ""},

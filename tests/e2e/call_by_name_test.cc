@@ -139,10 +139,9 @@ TEST(CallByNameRun, DynamicMemoryLimitFromTheConfiguration) {
   EXPECT_EQ(r.out, "alloc 0\nalloc 0\nalloc 157\nafter a free 0\n" + kEnd);
 }
 
-TEST(CallByNameRun, SharedMemoryAllocationWithoutItsModule) {
+TEST(CallByNameRun, SharedMemoryAllocationInTheRunUnitsArea) {
   qxtest::RunResult r = probe({"alloc_shared"});
-  EXPECT_EQ(r.out, "shared with flag 4 181\n" + kEnd);
-  EXPECT_TRUE(has(r.err, "error code: 107") && has(r.err, "(I_SHAREDMEM)")) << r.err;
+  EXPECT_EQ(r.out, "shared with flag 4 181\nshared 0\nfreed 0\n" + kEnd) << r.err;
 }
 
 }  // namespace

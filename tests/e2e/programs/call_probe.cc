@@ -231,8 +231,12 @@ int32_t call_probe(int32_t count, void** params) {
   } else if (mode == "alloc_shared") {
     void* b = nullptr;
     say("shared with flag 4 " + std::to_string(CBL_ALLOC_MEM(&b, 16, 5)) + "\n");
-    CBL_ALLOC_MEM(&b, 16, 1);
-    say("not reached\n");
+    int32_t rc = CBL_ALLOC_MEM(&b, 16, 1);
+    say("shared " + std::to_string(rc) + "\n");
+    if (rc == 0) {
+      std::memset(b, 0x5A, 16);
+      say("freed " + std::to_string(CBL_FREE_MEM(b)) + "\n");
+    }
   } else if (mode == "extdata_flags") {
     void* b = nullptr;
     CBL_REF_EXT_DATA("ITEM", &b, 4, 8);

@@ -1,0 +1,144 @@
+// Programs on the run-time using the console window: through redirected
+// standard streams on both targets, and on a pseudo-terminal where the
+// platform has them.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "platform/pty.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+qxtest::RunResult probe(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                        const std::string& input = "") {
+  return qxtest::run_program(qxtest::program_path("console_window_probe"), args, env, input);
+}
+
+TEST(ConsoleWindowStreams, DisplayWithSwitchS5WritesCrLf) {
+  qxtest::RunResult r = probe({"display", "ABC"}, {"COBSW=+S5"});
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "ABC\r\n");
+  qxtest::RunResult plain = probe({"display", "ABC"});
+  EXPECT_EQ(plain.out, "ABC\n") << "without the switch the text goes out as it is";
+}
+
+TEST(ConsoleWindowStreams, AcceptKeepsTheAreaAndGoesOnWithTheNextLine) {
+  struct { std::vector<std::string> env; std::string input; std::string out; } cases[] = {
+      {{}, "xyz\nab\n", "[xy][ab][-1]\n"},
+      {{"COBSW=+S5"}, "xyz\r\nab\r\n", "[xy][ab][-1]\r\n"},
+      {{"COBSW=+S5"}, "xyz\rab\x1A" "cd\n", "[xy][ab][-1]\r\n"},
+  };
+  for (auto& c : cases) {
+    qxtest::RunResult r = probe({"accept", "3", "2"}, c.env, c.input);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, c.out) << c.input;
+  }
+}
+
+TEST(ConsoleWindowStreams, ColourByName) {
+  qxtest::TempDir dir;
+  qxtest::write_file(dir.file("rgb.txt"), "# test colours\n 12  34 56\tHarbourGrey\n");
+  struct { std::string name; std::vector<std::string> env; std::string out; } cases[] = {
+      {"#f00", {}, "result=0 rgb=F000 0000 0000 \n"},
+      {"harbourgrey", {"COBDIR=" + dir.path()}, "result=0 rgb=0C00 2200 3800 \n"},
+      {"red", {"COBDIR=" + dir.path()}, "result=1 rgb=0000 0000 0000 \n"},
+      {"red", {}, "result=0 rgb=FF00 0000 0000 \n"},  // the built-in list
+      {"nosuchcolour", {}, "result=1 rgb=0000 0000 0000 \n"},
+  };
+  for (auto& c : cases) {
+    qxtest::RunResult r = probe({"colour", c.name}, c.env);
+    EXPECT_EQ(r.out, c.out) << c.name;
+  }
+}
+
+class ConsoleWindowOnTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!platform::PtySession::supported()) GTEST_SKIP() << "no pseudo-terminals on this platform";
+  }
+  void start(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{qxtest::program_path("console_window_probe")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ASSERT_EQ(pty_.start(argv[0], argv, {80, 24}), platform::kOk);
+    before_ = pty_.initial_modes();
+    ASSERT_TRUE(pty_.read_until("\x1b[6n", kWaitMs)) << pty_.output();
+    ASSERT_EQ(pty_.write("\x1b[1;1R"), platform::kOk);
+    ASSERT_TRUE(pty_.read_until("ready", kWaitMs)) << pty_.output();
+  }
+  platform::PtySession pty_;
+  platform::TerminalModes before_;
+};
+
+TEST_F(ConsoleWindowOnTerminal, DisplayAcceptAndAKeyThenTheTerminalComesBack) {
+  ASSERT_NO_FATAL_FAILURE(start({"terminal"}));
+  EXPECT_NE(pty_.output().find("title=console_window_probe"), std::string::npos) << pty_.output();
+  EXPECT_NE(pty_.output().find("\x1b]0;console_window_probe"), std::string::npos)
+      << "the terminal is titled with the program's name";
+  EXPECT_FALSE(pty_.modes().canonical) << "the window reads keys one by one";
+  ASSERT_EQ(pty_.write("helx\x7f" "lo world\r"), platform::kOk);
+  ASSERT_TRUE(pty_.read_until("line=", kWaitMs)) << pty_.output();
+  ASSERT_EQ(pty_.write("\x1bOP"), platform::kOk);  // F1
+  int code = -1, sig = -1;
+  ASSERT_TRUE(pty_.wait(kWaitMs, &code, &sig)) << pty_.output();
+  EXPECT_EQ(code, 0);
+  const std::string& out = pty_.output();
+  // Backspace took the x back; five characters are kept.
+  EXPECT_NE(out.find("line=hello\x1b["), std::string::npos) << out;
+  EXPECT_NE(out.find("key 3B00"), std::string::npos) << out;
+  EXPECT_NE(out.find("focus=C0000001"), std::string::npos) << out;
+  EXPECT_TRUE(pty_.modes() == before_) << "terminal modes not restored";
+}
+
+TEST_F(ConsoleWindowOnTerminal, CtrlCEndsTheRunAndTheTerminalComesBack) {
+  ASSERT_NO_FATAL_FAILURE(start({"hold"}));
+  ASSERT_EQ(pty_.write("\x03"), platform::kOk);
+  int code = -1, sig = -1;
+  ASSERT_TRUE(pty_.wait(kWaitMs, &code, &sig)) << pty_.output();
+  EXPECT_EQ(sig, 0);
+  EXPECT_EQ(code, qxtest::exit_code_of(-2));
+  EXPECT_TRUE(pty_.modes() == before_) << "terminal modes not restored after Ctrl-C";
+}
+
+TEST_F(ConsoleWindowOnTerminal, KeysBecomeKeyboardCodes) {
+  struct { const char* bytes; const char* value; } keys[] = {
+      {"\x1bOP", "3B00"},      {"\x1b[1;2P", "5400"},   {"\x1b[1;5P", "5E00"},
+      {"\x1b[1;3P", "6800"},   {"\x1b[23~", "8500"},    {"\x1b[23;2~", "8700"},
+      {"\x1b[23;5~", "8900"},  {"\x1b[23;3~", "8B00"},  {"\x1b[D", "4B00"},
+      {"\x1b[1;2D", "3400"},   {"\x1b[1;5D", "7300"},   {"\x1b[1;3D", "9B00"},
+      {"\x1b[A", "4800"},      {"\x1b[H", "4700"},      {"\x1b[1;5H", "7700"},
+      {"\x1b[3~", "5300"},     {"\x1b[3;5~", "9300"},   {"\r", "1C0D"},
+      {"\n", "0A0A"},          {"\t", "0F09"},          {"\x1b[Z", "0F00"},
+      {"a", "1E61"},           {"A", "1E41"},           {"\x01", "0101"},
+  };
+  int n = static_cast<int>(sizeof keys / sizeof keys[0]);
+  ASSERT_NO_FATAL_FAILURE(start({"keys", std::to_string(n)}));
+  std::string expected;
+  for (auto& k : keys) {
+    ASSERT_EQ(pty_.write(k.bytes), platform::kOk);
+    std::string line = std::string("key ") + k.value;
+    // Each report line ends where the console moves its cursor.
+    EXPECT_TRUE(pty_.read_until(line + "\x1b[", kWaitMs))
+        << "for " << k.bytes + 1 << ": " << pty_.output();
+    expected += line;
+  }
+  int code = -1, sig = -1;
+  ASSERT_TRUE(pty_.wait(kWaitMs, &code, &sig));
+  EXPECT_EQ(code, 0);
+  // Every value in the order typed.
+  std::string seen;
+  const std::string& out = pty_.output();
+  for (size_t at = out.find("key "); at != std::string::npos; at = out.find("key ", at + 1))
+    seen += out.substr(at, 8);
+  EXPECT_EQ(seen, expected);
+  EXPECT_TRUE(pty_.modes() == before_);
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// A program on the run-time that uses the console text window the way its
+// arguments name, reporting through the window's own line output.
+//
+//   console_window_probe display TEXT     write TEXT and a line feed
+//   console_window_probe accept N WIDTH   read N lines into a WIDTH-byte area
+//   console_window_probe colour NAME      colour by name
+//   console_window_probe terminal         line, line read, key read, title
+//   console_window_probe keys N           read N keys, show each value
+//   console_window_probe hold             wait for a key for ever
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "console/console_api.h"
+#include "console/screen_operations.h"
+#include "runtime/main_program.h"
+
+namespace {
+
+using namespace qx::con;
+
+void say(const std::string& text) { display_line(text); }
+
+std::string hex(unsigned v, int digits) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%0*X", digits, v);
+  return buf;
+}
+
+const ScreenOperations& ops() { return *screen_operations(); }
+
+int accept(int lines, size_t width) {
+  std::string got;
+  for (int i = 0; i < lines; ++i) {
+    char area[256];
+    int32_t n = read_line(area, width);
+    got += n < 0 ? "[" + std::to_string(n) + "]" : "[" + std::string(area, static_cast<size_t>(n)) + "]";
+  }
+  say(got);
+  return 0;
+}
+
+int colour(const char* name) {
+  uint8_t in[256];
+  size_t len = std::strlen(name);
+  in[0] = static_cast<uint8_t>(len);
+  std::memcpy(in + 1, name, len);
+  uint8_t rgb[6] = {};
+  int32_t r = ops().colour_by_name(in, rgb);
+  std::string s = "result=" + std::to_string(r) + " rgb=";
+  for (int i = 0; i < 6; i += 2) s += hex(static_cast<unsigned>(rgb[i] << 8 | rgb[i + 1]), 4) + " ";
+  say(s);
+  return 0;
+}
+
+int keys(int count) {
+  ops().start();
+  say("ready");
+  for (int i = 0; i < count; ++i) say("key " + hex(static_cast<unsigned>(read_key_no_echo()) & 0xFFFF, 4));
+  return 0;
+}
+
+int terminal() {
+  ops().start();
+  char title[128];
+  ops().get_title(title, sizeof title);
+  say(std::string("title=") + title);
+  say("ready");
+  char area[16];
+  int32_t n = read_line(area, 5);
+  say("line=" + (n < 0 ? std::to_string(n) : std::string(area, static_cast<size_t>(n))));
+  say("key " + hex(static_cast<unsigned>(read_key_no_echo()) & 0xFFFF, 4));
+  uint32_t focus = ops().focus();
+  say("focus=" + hex(focus, 8));
+  return 0;
+}
+
+int32_t console_window_probe(int32_t count, void** params) {
+  auto arg = [&](int i) { return i < count ? static_cast<const char*>(params[i]) : ""; };
+  std::string what = arg(0);
+  if (what == "display") return display_line(arg(1)) == 0 ? 0 : 3;
+  if (what == "accept") return accept(std::atoi(arg(1)), static_cast<size_t>(std::atoi(arg(2))));
+  if (what == "colour") return colour(arg(1));
+  if (what == "keys") return keys(std::atoi(arg(1)));
+  if (what == "terminal") return terminal();
+  if (what == "hold") {
+    ops().start();
+    say("ready");
+    read_key_no_echo();
+    return 0;
+  }
+  return 9;
+}
+
+}  // namespace
+
+QX_MAIN_PROGRAM(console_window_probe)

@@ -15,6 +15,13 @@ namespace {
 
 constexpr int kWaitMs = 10000;
 
+// The line end of the C library's standard output in text mode.
+#ifdef _WIN32
+const std::string kNl = "\r\n";
+#else
+const std::string kNl = "\n";
+#endif
+
 qxtest::RunResult probe(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
                         const std::string& input = "") {
   return qxtest::run_program(qxtest::program_path("console_window_probe"), args, env, input);
@@ -26,12 +33,12 @@ TEST(ConsoleWindowStreams, DisplayWithSwitchS5WritesCrLf) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "ABC\r\n");
   qxtest::RunResult plain = probe({"display", "ABC"});
-  EXPECT_EQ(plain.out, "ABC\n") << "without the switch the text goes out as it is";
+  EXPECT_EQ(plain.out, "ABC" + kNl) << "without the switch the text goes out as it is";
 }
 
 TEST(ConsoleWindowStreams, AcceptKeepsTheAreaAndGoesOnWithTheNextLine) {
   struct { std::vector<std::string> env; std::string input; std::string out; } cases[] = {
-      {{}, "xyz\nab\n", "[xy][ab][-1]\n"},
+      {{}, "xyz\nab\n", "[xy][ab][-1]" + kNl},
       {{"COBSW=+S5"}, "xyz\r\nab\r\n", "[xy][ab][-1]\r\n"},
       {{"COBSW=+S5"}, "xyz\rab\x1A" "cd\n", "[xy][ab][-1]\r\n"},
   };
@@ -47,11 +54,11 @@ TEST(ConsoleWindowStreams, ColourByName) {
   qxtest::TempDir dir;
   qxtest::write_file(dir.file("rgb.txt"), "# test colours\n 12  34 56\tHarbourGrey\n");
   struct { std::string name; std::vector<std::string> env; std::string out; } cases[] = {
-      {"#f00", {}, "result=0 rgb=F000 0000 0000 \n"},
-      {"harbourgrey", {"COBDIR=" + dir.path()}, "result=0 rgb=0C00 2200 3800 \n"},
-      {"red", {"COBDIR=" + dir.path()}, "result=1 rgb=0000 0000 0000 \n"},
-      {"red", {}, "result=0 rgb=FF00 0000 0000 \n"},  // the built-in list
-      {"nosuchcolour", {}, "result=1 rgb=0000 0000 0000 \n"},
+      {"#f00", {}, "result=0 rgb=F000 0000 0000 " + kNl},
+      {"harbourgrey", {"COBDIR=" + dir.path()}, "result=0 rgb=0C00 2200 3800 " + kNl},
+      {"red", {"COBDIR=" + dir.path()}, "result=1 rgb=0000 0000 0000 " + kNl},
+      {"red", {}, "result=0 rgb=FF00 0000 0000 " + kNl},  // the built-in list
+      {"nosuchcolour", {}, "result=1 rgb=0000 0000 0000 " + kNl},
   };
   for (auto& c : cases) {
     qxtest::RunResult r = probe({"colour", c.name}, c.env);

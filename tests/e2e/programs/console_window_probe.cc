@@ -7,6 +7,7 @@
 //   console_window_probe terminal         line, line read, key read, title
 //   console_window_probe keys N           read N keys, show each value
 //   console_window_probe hold             wait for a key for ever
+//   console_window_probe title            show the console title
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,6 +85,12 @@ int32_t console_window_probe(int32_t count, void** params) {
   if (what == "colour") return colour(arg(1));
   if (what == "keys") return keys(std::atoi(arg(1)));
   if (what == "terminal") return terminal();
+  if (what == "title") {
+    char title[128];
+    ops().get_title(title, sizeof title);
+    say(std::string("title=") + title);
+    return 0;
+  }
   if (what == "hold") {
     ops().start();
     say("ready");

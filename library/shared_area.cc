@@ -179,6 +179,8 @@ int32_t ready(bool* existed = nullptr) {
 
 int32_t shared_area_attach(bool* existed) { return ready(existed); }
 
+void* shared_common_area() { return ready() == 0 ? process_area().common_area() : nullptr; }
+
 int32_t shared_area_allocate(uint32_t size, void** data) {
   if (int32_t err = ready()) return err == kSharedNoRunUnit ? kSharedUnavailable : err;
   return process_area().allocate(size, data);

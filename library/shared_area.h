@@ -86,6 +86,9 @@ class SharedArea {
 // this process (run_unit_registry.h), with the configured size.
 
 int32_t shared_area_attach(bool* existed = nullptr);
+// The 80-byte common area of this process's run unit, or null when the
+// area cannot be had.
+void* shared_common_area();
 int32_t shared_area_allocate(uint32_t size, void** data);
 int32_t shared_area_free(void* data);
 int32_t shared_area_define_name(const char* name, void* address);

@@ -7,6 +7,7 @@
 #include "platform/handle.h"
 #include "platform/shell_command.h"
 #include "runtime/big_endian.h"
+#include "runtime/cli_file_functions.h"
 #include "runtime/command_line.h"
 #include "runtime/loaded_programs.h"
 #include "runtime/nested_run.h"
@@ -41,13 +42,9 @@ bool not_implemented(uint8_t f) {
   return false;
 }
 
-// Functions that need the file-management or shared-memory modules.
-bool needs_missing_module(uint8_t f) {
-  static const uint8_t kModule[] = {5, 6, 7, 8, 9, 10, 17, 18, 23, 24, 25, 26, 58, 69};
-  for (uint8_t m : kModule)
-    if (m == f) return true;
-  return false;
-}
+// Directory search (function 69) has no parameter block of its own here:
+// the search services are reached through their routines instead.
+bool needs_missing_module(uint8_t f) { return f == 69; }
 
 // A program name as a length byte and text, ending at a space.
 std::string counted_name(const uint8_t* block) {
@@ -248,8 +245,10 @@ int32_t dispatch(uint8_t* result, uint8_t f, uint8_t* block) {
       return run_command(reinterpret_cast<const char*>(block));
     case 64:
       return switch_block(block);
-    default:
-      return kFailed;
+    default: {
+      int32_t value = cli_file_function(f, block, result);
+      return value == kCliNotHandled ? kFailed : value;
+    }
   }
 }
 
@@ -275,8 +274,9 @@ int32_t cli_service(uint8_t* result, uint8_t function, uint8_t* block) {
     return kFailed;
   }
   int32_t value = dispatch(result, function, block);
-  // Functions 32, 36 and 37 fill a wider result area themselves.
-  if (function != 32 && function != 36 && function != 37) *result = static_cast<uint8_t>(value);
+  // Functions 23, 32, 36 and 37 fill a wider result area themselves.
+  if (function != 23 && function != 32 && function != 36 && function != 37)
+    *result = static_cast<uint8_t>(value);
   return value;
 }
 

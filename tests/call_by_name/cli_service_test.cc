@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "filehandler/fcd.h"
+#include "platform/file_system.h"
 #include "runtime/activation.h"
 #include "runtime/big_endian.h"
 #include "runtime/cli_service.h"
@@ -13,6 +15,7 @@
 #include "runtime/resolvers.h"
 #include "runtime/run_unit.h"
 #include "runtime/switches.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -91,7 +94,7 @@ TEST_F(CliService, SwitchFunctions) {
   EXPECT_EQ(nothing[2], 0x55);
 }
 
-TEST_F(CliService, NoActionAndMissingModuleFunctions) {
+TEST_F(CliService, NoActionAndUnavailableFunctions) {
   uint8_t result = 0xEE;
   uint8_t block[300] = {};
   for (uint8_t f : {28, 60, 61, 21, 22}) {
@@ -99,11 +102,57 @@ TEST_F(CliService, NoActionAndMissingModuleFunctions) {
     EXPECT_EQ(cli_service(&result, f, block), 0) << int(f);
     EXPECT_EQ(result, 0) << int(f);
   }
-  for (uint8_t f : {1, 5, 6, 7, 8, 9, 10, 17, 18, 23, 24, 25, 26, 58, 69}) {
+  for (uint8_t f : {1, 69}) {
     result = 0xEE;
     EXPECT_EQ(cli_service(&result, f, block), 1) << int(f);
     EXPECT_EQ(result, 1) << int(f);
   }
+}
+
+TEST_F(CliService, CommunicationAreaFunctions) {
+  uint8_t result = 0xEE;
+  uint8_t one = 0x42;
+  EXPECT_EQ(cli_service(&result, 9, &one), 0);
+  one = 0;
+  EXPECT_EQ(cli_service(&result, 10, &one), 0);
+  EXPECT_EQ(one, 0x42);
+  uint8_t write[4] = {3, 'a', 'b', 'c'};
+  EXPECT_EQ(cli_service(&result, 25, write), 0);
+  uint8_t read[81] = {80};
+  EXPECT_EQ(cli_service(&result, 24, read), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(read + 1), 3), "abc");
+}
+
+TEST_F(CliService, FileFunctions) {
+  qxtest::TempDir dir;
+  std::string a = dir.file("a.txt"), b = dir.file("b.txt");
+  qxtest::write_file(a, "12345");
+  std::string names = counted(a) + counted(b);
+  uint8_t result = 0xEE;
+  EXPECT_EQ(cli_service(&result, 17, reinterpret_cast<uint8_t*>(&names[0])), 0);
+  EXPECT_EQ(qxtest::read_file(b), "12345");
+  EXPECT_EQ(cli_service(&result, 17, reinterpret_cast<uint8_t*>(&names[0])), 1) << "a is gone";
+
+  // Function 23: the FCD's file's date, time and size in the 8-byte result.
+  fh::Fcd fcd{};
+  std::string name = b + " ";
+  store_be16(fcd.name_length, static_cast<uint16_t>(name.size()));
+  fcd.file_name = &name[0];
+  platform::set_modified_time(b, {1995, 3, 3, 14, 5, 10});
+  uint8_t wide[8] = {};
+  EXPECT_EQ(cli_service(wide, 23, reinterpret_cast<uint8_t*>(&fcd)), 0);
+  EXPECT_EQ(load_be16(wide), (15 << 9) | (3 << 5) | 3);
+  EXPECT_EQ(load_be16(wide + 2), (14 << 11) | (5 << 5) | 5);
+  EXPECT_EQ(load_be32(wide + 4), 5u);
+
+  std::string gone = counted(b);
+  EXPECT_EQ(cli_service(&result, 18, reinterpret_cast<uint8_t*>(&gone[0])), 0);
+  EXPECT_EQ(cli_service(wide, 23, reinterpret_cast<uint8_t*>(&fcd)), 1);
+  EXPECT_EQ(wide[0], 1) << "only the first byte is set when the file cannot be read";
+
+  uint8_t cwd[256] = {255, ' '};
+  EXPECT_EQ(cli_service(&result, 7, cwd), 0);
+  EXPECT_GT(cwd[0], 0);
 }
 
 int32_t returns_0(int32_t, void**) { return 0; }

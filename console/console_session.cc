@@ -39,6 +39,7 @@ struct Saved {
 struct Session {
   bool started = false;
   bool screen = false;
+  bool handed_over = false;  // closed for a command on the same console
   ConsoleSize size{80, 25};
   Saved saved;
   KeyQueue keys;
@@ -144,7 +145,7 @@ int32_t console_start() {
 void console_stop() {
   Session& s = session();
   if (!s.started) return;
-  if (s.screen) {
+  if (s.screen && !s.handed_over) {
     if (s.saved.have_input_mode) platform::set_console_input_mode(s.saved.input_mode);
     if (s.saved.have_cursor)
       platform::set_console_cursor_shape(s.saved.cursor_percent, s.saved.cursor_visible);
@@ -155,12 +156,35 @@ void console_stop() {
   s.keys.release();
   s.started = false;
   s.screen = false;
+  s.handed_over = false;
   s.saved = Saved{};
   s.insert = false;
 }
 
+void console_hand_over() {
+  Session& s = session();
+  if (!s.screen || s.handed_over) return;
+  if (s.saved.have_input_mode) platform::set_console_input_mode(s.saved.input_mode);
+  platform::close_console();
+  s.handed_over = true;
+}
+
+void console_take_back() {
+  Session& s = session();
+  if (!s.handed_over) return;
+  s.handed_over = false;
+  if (platform::open_console() != kOk) {
+    s.screen = false;  // the screen operations become no-ops
+    return;
+  }
+  if (s.saved.have_input_mode)
+    platform::set_console_input_mode(s.saved.input_mode & ~platform::kInputMouse);
+}
+
 bool console_started() { return session().started; }
-bool console_has_screen() { return session().started && session().screen; }
+bool console_has_screen() {
+  return session().started && session().screen && !session().handed_over;
+}
 ConsoleSize screen_size() { return session().size; }
 bool console_dbcs() { return session().dbcs; }
 void set_mouse_handler(MouseHandler handler) { session().mouse = handler; }

@@ -72,6 +72,12 @@ uint32_t console_focus_flags();
 // turns error boxes off (value bit 3 set) or on (clear).
 void console_set_flags(uint32_t mask, uint32_t value);
 
+// Around a command that another program runs on the same console: hand
+// the console back in the state start found it (for a terminal, its usual
+// modes), then take it again.
+void console_hand_over();
+void console_take_back();
+
 // Whether the system has double-byte characters.
 bool console_dbcs();
 

@@ -7,6 +7,7 @@
 #include "console/error_procedure.h"
 #include "console/line_hooks.h"
 #include "console/screen_operations.h"
+#include "runtime/cli_service.h"
 #include "runtime/error_hooks.h"
 #include "runtime/registration.h"
 #include "runtime/switches.h"
@@ -23,11 +24,13 @@ void console_initialiser() {
   detail::g_installed = &console_screen_operations();
   choose_line_hooks(rt::switch_bit('S', 5));
   install_console_error_procedure();
+  rt::set_command_console_hooks(console_hand_over, console_take_back);
 }
 
 void console_terminator() {
   console_stop();
   remove_console_error_procedure();
+  rt::set_command_console_hooks(nullptr, nullptr);
   detail::g_installed = nullptr;
 }
 

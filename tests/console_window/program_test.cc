@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/process.h"
 #include "platform/pty.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -71,6 +72,16 @@ class ConsoleWindowOnTerminal : public ::testing::Test {
   void SetUp() override {
     if (!platform::PtySession::supported()) GTEST_SKIP() << "no pseudo-terminals on this platform";
   }
+  void TearDown() override {
+    for (const std::string& name : env_set_) platform::set_env(name, "");
+  }
+  // An environment variable of the next child (the pseudo-terminal's child
+  // inherits this process's environment).
+  void env(const std::string& name, const std::string& value) {
+    ASSERT_EQ(platform::set_env(name, value), platform::kOk);
+    env_set_.push_back(name);
+  }
+  std::vector<std::string> env_set_;
   void start(const std::vector<std::string>& args) {
     std::vector<std::string> argv{qxtest::program_path("console_window_probe")};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -112,6 +123,36 @@ TEST_F(ConsoleWindowOnTerminal, CtrlCEndsTheRunAndTheTerminalComesBack) {
   EXPECT_EQ(sig, 0);
   EXPECT_EQ(code, qxtest::exit_code_of(-2));
   EXPECT_TRUE(pty_.modes() == before_) << "terminal modes not restored after Ctrl-C";
+}
+
+TEST_F(ConsoleWindowOnTerminal, WithSwitchIOffCtrlCIsReadAsAKey) {
+  // Lower-case switches need case_sensitivity off.
+  qxtest::TempDir dir;
+  qxtest::write_file(dir.file("cobopt.cfg"), "set case_sensitivity=FALSE\n");
+  ASSERT_NO_FATAL_FAILURE(env("COBCONFIG", dir.file("cobopt.cfg")));
+  ASSERT_NO_FATAL_FAILURE(env("COBSW", "-i"));
+  ASSERT_NO_FATAL_FAILURE(start({"keys", "2"}));
+  ASSERT_EQ(pty_.write("\x03"), platform::kOk);
+  ASSERT_TRUE(pty_.read_until("key 0303", kWaitMs)) << pty_.output();
+  ASSERT_EQ(pty_.write("a"), platform::kOk);
+  int code = -1, sig = -1;
+  ASSERT_TRUE(pty_.wait(kWaitMs, &code, &sig)) << pty_.output();
+  EXPECT_EQ(code, 0) << "Ctrl-C no longer ends the run";
+  EXPECT_NE(pty_.output().find("key 1E61"), std::string::npos) << pty_.output();
+  EXPECT_TRUE(pty_.modes() == before_);
+}
+
+TEST_F(ConsoleWindowOnTerminal, AnErrorReportWaitsForAKeyWithSwitchK4) {
+  ASSERT_NO_FATAL_FAILURE(env("COBSW", "+K4"));
+  ASSERT_NO_FATAL_FAILURE(start({"error"}));
+  ASSERT_TRUE(pty_.read_until("Press any key to continue...", kWaitMs)) << pty_.output();
+  EXPECT_NE(pty_.output().find("error code: 181"), std::string::npos) << pty_.output();
+  int code = -1, sig = -1;
+  EXPECT_FALSE(pty_.wait(300, &code, &sig)) << "the run ended without waiting for a key";
+  ASSERT_EQ(pty_.write("\x1b[A"), platform::kOk);  // a key with no character
+  ASSERT_TRUE(pty_.wait(kWaitMs, &code, &sig)) << pty_.output();
+  EXPECT_EQ(code, qxtest::exit_code_of(-1));
+  EXPECT_TRUE(pty_.modes() == before_) << "terminal modes not restored after the error";
 }
 
 TEST_F(ConsoleWindowOnTerminal, KeysBecomeKeyboardCodes) {

@@ -8,6 +8,7 @@
 //   console_window_probe keys N           read N keys, show each value
 //   console_window_probe hold             wait for a key for ever
 //   console_window_probe title            show the console title
+//   console_window_probe error            raise run-time error 181 on the console
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "console/console_api.h"
 #include "console/screen_operations.h"
 #include "runtime/main_program.h"
+#include "runtime/rt_error.h"
 
 namespace {
 
@@ -90,6 +92,11 @@ int32_t console_window_probe(int32_t count, void** params) {
     ops().get_title(title, sizeof title);
     say(std::string("title=") + title);
     return 0;
+  }
+  if (what == "error") {
+    ops().start();
+    say("ready");
+    qx::rt::raise_error(181);
   }
   if (what == "hold") {
     ops().start();

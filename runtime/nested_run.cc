@@ -6,6 +6,7 @@
 #include "runtime/command_line.h"
 #include "runtime/exit_procedures.h"
 #include "runtime/loaded_programs.h"
+#include "runtime/rt_error.h"
 #include "runtime/run_unit.h"
 #include "runtime/tunable_settings.h"
 #include "runtime/unwind.h"
@@ -25,6 +26,7 @@ int run_nested(const std::string& name, int32_t* status) {
       *status = call_program_if_found(name, count, params.data(), &error);
     } catch (const RunUnitEnded& end) {
       *status = end.status;
+      end_error_report();
     }
   }
   // The nested programs' activations were popped by their frames; anything

@@ -246,6 +246,13 @@ void raise_api_error(int code, const char* routine) {
   report(r);
 }
 
+void end_error_report() {
+  if (g_state.guard == Guard::kReporting) g_state.guard = Guard::kIdle;
+  // Delivering the report emptied the list; the run goes on, so its errors
+  // must still reach standard error.
+  post_error_procedure(127, default_error_procedure);
+}
+
 int error_in_progress() {
   switch (g_state.guard) {
     case Guard::kIdle: return 0;

@@ -60,6 +60,12 @@ int api_error_number(int code);
 // failure.
 int error_in_progress();
 
+// Ends the state of reporting an error whose run unit has ended without
+// ending the process (a nested run unit that a run-time error ended), so
+// that the next error is reported afresh, and puts the default error
+// procedure back into the list that the report emptied.
+void end_error_report();
+
 // The number of the last error reported.
 int last_error_number();
 

@@ -109,6 +109,15 @@ TEST(CallByNameRun, StopRunInANestedRunUnitReturnsToTheService) {
   EXPECT_EQ(r.exit_code, 3) << "the outer run goes on to its own end";
 }
 
+TEST(CallByNameRun, AnErrorThatEndsANestedRunLeavesReportingReady) {
+  qxtest::RunResult r = probe({"nested_error"});
+  EXPECT_TRUE(has(r.out, "back from the nested run\n")) << r.out;
+  EXPECT_TRUE(has(r.err, "error code: 200")) << r.err;
+  EXPECT_TRUE(has(r.err, "error code: 201")) << "the outer error is reported in full: " << r.err;
+  EXPECT_FALSE(has(r.err, "Fatal Error")) << r.err;
+  EXPECT_EQ(r.exit_code, qxtest::exit_code_of(-1));
+}
+
 TEST(CallByNameRun, SubsystemIdentifiersDeclareAndCancel) {
   qxtest::RunResult r = probe({"subsystem"});
   EXPECT_EQ(r.out,

@@ -102,6 +102,14 @@ int32_t nested(int32_t count, void** params) {
 }
 const ProgramDescriptor kNested = {"NESTED", &nested, 0, nullptr, nullptr, nullptr, true, nullptr};
 
+// NESTERR: a nested run unit that a run-time error ends.
+extern const ProgramDescriptor kNestErr;
+int32_t nesterr(int32_t count, void** params) {
+  ProgramActivation self(kNestErr, count, params);
+  raise_error(200);
+}
+const ProgramDescriptor kNestErr = {"NESTERR", &nesterr, 0, nullptr, nullptr, nullptr, true, nullptr};
+
 // SUBA and SUBB: members of subsystems.
 void suba_cancel() { say("SUBA cancel entry ran\n"); }
 void subb_cancel() { say("SUBB cancel entry ran\n"); }
@@ -197,6 +205,11 @@ int32_t call_probe(int32_t count, void** params) {
     say("CHAIN returned\n");
   } else if (mode == "chain_in_exit") {
     _cobpostexitproc(10, chaining_exit_procedure);
+  } else if (mode == "nested_error") {
+    uint8_t block[8] = {7, 'N', 'E', 'S', 'T', 'E', 'R', 'R'};
+    cli(34, block);
+    say("back from the nested run\n");
+    raise_error(201);
   } else if (mode == "nested") {
     uint8_t block[8] = {6, 'N', 'E', 'S', 'T', 'E', 'D'};
     int32_t result = cli(34, block);
@@ -255,6 +268,6 @@ const ProgramDescriptor kMain = {"call_probe", &call_probe, 3, kMainItems, &main
 }  // namespace
 
 QX_MAIN_PROGRAM(call_probe, QX_LINKED_PROGRAM(sub, "SUB"), QX_LINKED_PROGRAM(chained, "CHAINED"),
-                QX_LINKED_PROGRAM(nested, "NESTED"), QX_LINKED_PROGRAM(suba, "SUBA"),
+                QX_LINKED_PROGRAM(nested, "NESTED"), QX_LINKED_PROGRAM(nesterr, "NESTERR"), QX_LINKED_PROGRAM(suba, "SUBA"),
                 QX_LINKED_PROGRAM(subb, "SUBB"), QX_LINKED_PROGRAM(ext1, "EXT1"),
                 QX_LINKED_PROGRAM(ext2, "EXT2"))

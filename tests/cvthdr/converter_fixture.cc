@@ -1,0 +1,93 @@
+#include "tests/cvthdr/converter_fixture.h"
+
+#include <sstream>
+
+#include "platform/spawn.h"
+#include "tests/support/run_program.h"
+#include "tools/cvthdr/command_line.h"
+#include "tools/cvthdr/console_io.h"
+#include "tools/cvthdr/driver.h"
+#include "tools/cvthdr/reader.h"
+#include "tools/cvthdr/state.h"
+#include "tools/cvthdr/tokenizer.h"
+
+namespace cvttest {
+
+using namespace qx::cvthdr;
+
+void ConverterTest::SetUp() {
+  reset_state();
+  redirect_console(&out, &console_input);
+  use_system(128);
+}
+
+void ConverterTest::TearDown() {
+  close_everything();
+  redirect_console(nullptr, nullptr);
+}
+
+void ConverterTest::use_system(unsigned char os_type) { set_system_type(os_type); }
+
+void ConverterTest::scan(const std::string& line) {
+  std::string padded = line;
+  padded.resize(kCommandLineLength, ' ');
+  std::copy(padded.begin(), padded.end(), g.command_line);
+  scan_command_line();
+}
+
+std::string dump_token() {
+  const Token& t = g.token;
+  std::string s = std::to_string(t.token_class);
+  if (t.token_class == kTokenSpace || t.token_class == kTokenEndOfLine ||
+      t.token_class == kTokenEndOfInput)
+    return s;
+  return s + ":" + std::string(reinterpret_cast<const char*>(t.text), t.length);
+}
+
+std::string ConverterTest::tokens(const std::string& text) {
+  std::string path = dir.file("t.h");
+  qxtest::write_file(path, text);
+  if (!open_source_file(path.c_str())) return "(not opened)";
+  start_tokenizer();
+  std::string dump;
+  for (int i = 0; i < 100000; ++i) {
+    next_token();
+    if (!dump.empty()) dump += ' ';
+    dump += dump_token();
+    if (g.token.token_class == kTokenEndOfInput) break;
+  }
+  close_source_file();
+  return dump;
+}
+
+Run run_cvthdr(const std::string& directory, const std::vector<std::string>& args,
+               const std::string& input, const std::vector<std::string>& env) {
+  qxtest::TempDir io;
+  platform::SpawnOptions options;
+  options.stdout_path = io.file("out");
+  options.stderr_path = io.file("out.err");
+  options.stdin_path = io.file("in");
+  qxtest::write_file(options.stdin_path, input);
+  options.env = env;
+  options.directory = directory;
+  std::string program = qxtest::program_path("cvthdr");
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  Run run;
+  EXPECT_EQ(platform::spawn_and_wait(program, argv, false, &run.exit_code, options), platform::kOk);
+  run.out = qxtest::read_file(options.stdout_path) + qxtest::read_file(options.stderr_path);
+  return run;
+}
+
+std::vector<std::string> file_lines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::istringstream in(qxtest::read_file(path));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace cvttest

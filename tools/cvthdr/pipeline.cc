@@ -1,0 +1,7 @@
+#include "tools/cvthdr/pipeline.h"
+
+namespace qx::cvthdr {
+
+Pipeline pipeline = {};
+
+}  // namespace qx::cvthdr

@@ -3,7 +3,9 @@
 // platform has them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,12 @@ const std::string kNl = "\r\n";
 #else
 const std::string kNl = "\n";
 #endif
+
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
 
 qxtest::RunResult probe(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
                         const std::string& input = "") {
@@ -65,6 +73,34 @@ TEST(ConsoleWindowStreams, ColourByName) {
     qxtest::RunResult r = probe({"colour", c.name}, c.env);
     EXPECT_EQ(r.out, c.out) << c.name;
   }
+}
+
+TEST(ConsoleWindowStreams, ScreenHeightOfSwitchCWithoutAConsole) {
+  qxtest::TempDir dir;
+  std::string in = dir.file("in"), out = dir.file("out");
+  qxtest::write_file(in, "");
+  std::string probe_path = qxtest::program_path("console_window_probe");
+  struct { std::string cobsw; std::string size; } cases[] = {
+      {"", "size=80x25"}, {"+C4", "size=80x43"}, {"+C5", "size=80x50"}};
+  for (auto& c : cases) {
+    ASSERT_EQ(platform::set_env("COBSW", c.cobsw), platform::kOk);
+    int code = -1;
+    ASSERT_EQ(platform::run_without_terminal(probe_path, {probe_path, "size"}, in, out, &code),
+              platform::kOk);
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(qxtest::read_file(out).find(c.size), std::string::npos)
+        << c.cobsw << ": " << qxtest::read_file(out);
+  }
+  platform::set_env("COBSW", "");
+}
+
+TEST(ConsoleWindowStreams, MessageBoxWithoutAWindowGoesToStandardError) {
+  if (!platform::PtySession::supported()) GTEST_SKIP() << "message boxes are windows here";
+  qxtest::RunResult r = probe({"box", "6", "2"});
+  EXPECT_EQ(r.out, "box=2" + kNl) << "Yes, the first button";
+  EXPECT_NE(r.err.find("console_window_probe\nThe caption\n\nThe text\n"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(probe({"box", "9", "1"}).out, "box=1" + kNl) << "OK, the first button";
 }
 
 class ConsoleWindowOnTerminal : public ::testing::Test {
@@ -113,6 +149,25 @@ TEST_F(ConsoleWindowOnTerminal, DisplayAcceptAndAKeyThenTheTerminalComesBack) {
   EXPECT_NE(out.find("key 3B00"), std::string::npos) << out;
   EXPECT_NE(out.find("focus=C0000001"), std::string::npos) << out;
   EXPECT_TRUE(pty_.modes() == before_) << "terminal modes not restored";
+}
+
+TEST_F(ConsoleWindowOnTerminal, CellsCarryAttributeWordsAndScroll) {
+  ASSERT_NO_FATAL_FAILURE(start({"screen"}));
+  int code = -1, sig = -1;
+  ASSERT_TRUE(pty_.wait(kWaitMs, &code, &sig)) << pty_.output();
+  EXPECT_EQ(code, 0);
+  const std::string& out = pty_.output();
+  // Red on black reads back with all three red bits and both "given" bits;
+  // the word 0 took the default, white on black.
+  EXPECT_NE(out.find("write=0 read=0 text=AB words=9C080000,9FF80000"), std::string::npos) << out;
+  EXPECT_NE(out.find("\x1b[0;31;40mA\x1b[0;37;40mB"), std::string::npos)
+      << "red on black, then white on black, on the terminal";
+  EXPECT_NE(out.find("scroll=0 text=[  ] words=9FF80000"), std::string::npos) << out;
+  EXPECT_NE(out.find("bell=0 shape=0"), std::string::npos) << out;
+  // Title sequences end with a BEL too: one more BEL than titles is the bell.
+  EXPECT_GT(std::count(out.begin(), out.end(), '\x07'),
+            static_cast<std::ptrdiff_t>(count_of(out, "\x1b]")))
+      << "the bell reached the terminal";
 }
 
 TEST_F(ConsoleWindowOnTerminal, CtrlCEndsTheRunAndTheTerminalComesBack) {

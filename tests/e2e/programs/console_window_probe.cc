@@ -9,12 +9,16 @@
 //   console_window_probe hold             wait for a key for ever
 //   console_window_probe title            show the console title
 //   console_window_probe error            raise run-time error 181 on the console
+//   console_window_probe size             the screen size
+//   console_window_probe box TYPE KIND    a message box and its result
+//   console_window_probe screen           cells with attribute words, scroll, bell
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "console/console_api.h"
+#include "console/console_session.h"
 #include "console/screen_operations.h"
 #include "runtime/main_program.h"
 #include "runtime/rt_error.h"
@@ -79,6 +83,24 @@ int terminal() {
   return 0;
 }
 
+// Cells with attribute words written and read back, then scrolled away.
+int screen() {
+  ops().start();
+  say("ready");
+  const uint32_t words[2] = {0x9C000000u, 0};  // red (foreground given), the default
+  int32_t w = ops().write_cells(2, 5, "AB", words, 0, 2);
+  char text[3] = {};
+  uint32_t back[2] = {};
+  int32_t r = ops().read_cells(2, 5, text, back, 2);
+  say("write=" + std::to_string(w) + " read=" + std::to_string(r) + " text=" + text + " words=" +
+      hex(back[0], 8) + "," + hex(back[1], 8));
+  int32_t sc = ops().scroll(5, 6, 1);
+  r = ops().read_cells(2, 5, text, back, 2);
+  say("scroll=" + std::to_string(sc) + " text=[" + text + "] words=" + hex(back[0], 8));
+  say("bell=" + std::to_string(ops().bell()) + " shape=" + std::to_string(ops().cursor_shape(-100, -1)));
+  return 0;
+}
+
 int32_t console_window_probe(int32_t count, void** params) {
   auto arg = [&](int i) { return i < count ? static_cast<const char*>(params[i]) : ""; };
   std::string what = arg(0);
@@ -98,6 +120,18 @@ int32_t console_window_probe(int32_t count, void** params) {
     say("ready");
     qx::rt::raise_error(181);
   }
+  if (what == "size") {
+    ops().start();
+    platform::ConsoleSize size = screen_size();
+    say("size=" + std::to_string(size.columns) + "x" + std::to_string(size.lines));
+    return 0;
+  }
+  if (what == "box") {
+    int32_t r = ops().message_box("The caption", "The text", std::atoi(arg(1)), std::atoi(arg(2)));
+    say("box=" + std::to_string(r));
+    return 0;
+  }
+  if (what == "screen") return screen();
   if (what == "hold") {
     ops().start();
     say("ready");

@@ -76,6 +76,9 @@ Run run_cvthdr(const std::string& directory, const std::vector<std::string>& arg
   Run run;
   EXPECT_EQ(platform::spawn_and_wait(program, argv, false, &run.exit_code, options), platform::kOk);
   run.out = qxtest::read_file(options.stdout_path) + qxtest::read_file(options.stderr_path);
+  // Line ends as the C library writes them on the target.
+  for (size_t at = run.out.find("\r\n"); at != std::string::npos; at = run.out.find("\r\n", at))
+    run.out.erase(at, 1);
   return run;
 }
 

@@ -199,8 +199,9 @@ TEST_F(Cvthdr, NotFoundPromptKeys) {
     std::string shown;  // after the prompt
   } cases[] = {
       {"S", 1, "S\n"},
-      {"zs", 1, "\as\n"},            // another key rings the bell
-      {"IS", 1, "\aS\n"},            // a top-level file cannot be ignored
+      {"zs", 1, "s\n"},   // another key is not taken
+      {"IS", 1, "S\n"},   // a top-level file cannot be ignored
+      {"\nr\nS", 1, "r\nInput file \"nothere\" not found. I(gnore) R(etry) S(top) E(nter name)? S\n"},
       {"", 1, "\n"},                 // no console input left
       {"Esub/x.h\n", 0, "E\nNew file name: "},  // a line read is not echoed
       {"RS", 1, "R\nInput file \"nothere\" not found. I(gnore) R(etry) S(top) E(nter name)? S\n"},

@@ -104,6 +104,9 @@ bool push_source_file() {
   saved.offset = rd.file.offset >= back ? rd.file.offset - back : 0;
   if (rd.filled == 0) saved.offset = rd.file.offset;
   rd.stack[rd.depth++] = saved;
+  rd.undo_file = rd.file;
+  rd.undo_filled = rd.filled;
+  rd.undo_position = rd.position;
   rd.open = 0;
   return true;
 }
@@ -112,10 +115,11 @@ void undo_push_source_file() {
   Reader& rd = r();
   if (rd.depth == 0) return;
   close_handle();
-  rd.file = rd.stack[--rd.depth];
+  --rd.depth;
+  rd.file = rd.undo_file;
   rd.open = 1;
-  rd.filled = 0;
-  rd.position = 1;
+  rd.filled = rd.undo_filled;
+  rd.position = rd.undo_position;
 }
 
 int include_depth() { return r().depth; }

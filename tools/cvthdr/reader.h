@@ -25,8 +25,8 @@ void close_all_source_files();
 // message 13 and the stop. True when the file was saved.
 bool push_source_file();
 
-// Undoes a push whose included file was not opened: the includer becomes
-// current again, exactly where it was.
+// Undoes the last push when its included file was not opened: the
+// includer becomes current again, exactly where it was.
 void undo_push_source_file();
 
 // The include depth (0 for a command-line file).

@@ -129,6 +129,11 @@ struct Reader {
   uint8_t top_level;
   uint8_t pushback[2];
   int pushback_count;
+  // The includer exactly as it was before the last push (for an include
+  // that is not opened after all).
+  SourceFile undo_file;
+  int undo_filled;
+  int undo_position;
 };
 
 // The character filter's literal state and its last delivered character.

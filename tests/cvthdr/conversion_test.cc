@@ -114,6 +114,21 @@ TEST_F(Keywords, EveryGroupLoadedByDefault) {
     EXPECT_LE(std::memcmp(g.keywords.slots[i - 1].name, g.keywords.slots[i].name, 10), 0) << i;
 }
 
+TEST_F(Keywords, AKeywordTokenCarriesItsCode) {
+  build_keyword_table();
+  qxtest::write_file(dir.file("k.h"), "unsigned counter\n");
+  ASSERT_TRUE(open_source_file(dir.file("k.h").c_str()));
+  start_tokenizer();
+  next_token();
+  EXPECT_TRUE(classify_keyword());
+  EXPECT_EQ(g.token.token_class, kTokenKeyword);
+  EXPECT_EQ(g.token.length, 1);
+  EXPECT_EQ(g.token.text[0], 29);
+  next_non_space_token();
+  EXPECT_FALSE(classify_keyword());
+  EXPECT_EQ(g.token.token_class, kTokenIdentifier);
+}
+
 TEST_F(Keywords, NamesCompareOnTenCharacters) {
   build_keyword_table();
   EXPECT_EQ(code("__fastcallx"), 39);     // first ten are __fastcall

@@ -71,6 +71,23 @@ TEST_F(Tokens, HashIsAnOperatorUnlessDashA) {
   EXPECT_EQ(tokens("#define A\n"), "3:#define 6:A 4 2 1");
 }
 
+TEST_F(Tokens, CarriageReturnsOnType140AreLineEnds) {
+  EXPECT_EQ(tokens("a\rb\r"), "6:ab 4 2 1");
+  use_system(140);
+  EXPECT_EQ(tokens("a\rb\r"), "6:a 4 2 6:b 4 2 1");
+}
+
+TEST_F(Tokens, NextNonSpaceTokenSkipsOneSpace) {
+  qxtest::write_file(dir.file("s.h"), "a b\n");
+  ASSERT_TRUE(open_source_file(dir.file("s.h").c_str()));
+  start_tokenizer();
+  next_non_space_token();
+  next_non_space_token();
+  EXPECT_EQ(cvttest::dump_token(), "6:b");
+  next_non_space_token();
+  EXPECT_EQ(cvttest::dump_token(), "2");
+}
+
 TEST_F(Tokens, IncludeNamesKeepTheirBackslashes) {
   g.token.escapes = 0;
   EXPECT_EQ(tokens("\"sys\\types.h\"\n"), "11:\"sys\\types.h\" 4 2 1");

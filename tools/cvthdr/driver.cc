@@ -121,7 +121,6 @@ void set_system_type(uint8_t type) {
 }
 
 void convert_open_file() {
-  start_tokenizer();
   next_token();
   for (;;) {
     if (stopping()) return;

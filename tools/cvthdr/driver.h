@@ -21,7 +21,8 @@ void set_system_type(uint8_t type);
 // Closes whatever is still open (the program's cancel entry).
 void close_everything();
 
-// The main loop over one source file that is open: each line starts with
+// The main loop over a source file that open_with_search opened: each line
+// starts with
 // a directive (handed to the preprocessor) or a declaration token (handed
 // to the parser unless lines are being skipped); the rest of the line is
 // dropped. Ends at the end of the input, closing the file.

@@ -6,6 +6,7 @@
 #include "tools/cvthdr/messages.h"
 #include "tools/cvthdr/reader.h"
 #include "tools/cvthdr/state.h"
+#include "tools/cvthdr/tokenizer.h"
 
 namespace qx::cvthdr {
 
@@ -15,6 +16,9 @@ bool unix_family() { return g.options.os_type == 128 || g.options.os_type == 129
 
 bool try_open(const std::string& path) {
   if (!open_source_file(path.c_str())) return false;
+  // The token is an end of line and the first character is read, so that
+  // the main loop's next token is the file's first.
+  start_tokenizer();
   set_field(g.names.input, path);
   if (g.options.banner) display_line(std::string(2 * include_depth(), ' ') + path);
   return true;

@@ -25,7 +25,8 @@ enum class NameForm { kTopLevel, kQuoted, kAngle };
 // new name read from the console (tried as a top-level name); any other key
 // rings the bell. The accepted key is echoed. With the banner flag on, the
 // opened name is displayed, indented by two spaces per include level.
-// The opened name becomes the current input name.
+// The opened name becomes the current input name; the current token is an
+// end of line and the tokenizer stands on the file's first character.
 OpenResult open_with_search(const std::string& name, NameForm form);
 
 }  // namespace qx::cvthdr

@@ -5,6 +5,8 @@
 #include "filehandler/frontend/extfh.h"
 #include "runtime/big_endian.h"
 #include "tools/cvthdr/console_io.h"
+#include "tools/cvthdr/file_names.h"
+#include "tools/cvthdr/messages.h"
 
 namespace qx::cvthdr {
 
@@ -62,6 +64,15 @@ bool open_output_file(OutputFile* file, const char* name) {
   operation(file, fh::kOpOpenOutput);
   file->open = f.status[0] == '0';
   return file->open;
+}
+
+bool open_externals_file() {
+  if (g.output.externals.open) return true;
+  std::string name = field_text(g.names.externals);
+  if (open_output_file(&g.output.externals, name.c_str())) return true;
+  report_message(17, &name);
+  request_stop(kFailedRun);
+  return false;
 }
 
 void close_output_file(OutputFile* file) {

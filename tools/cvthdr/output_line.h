@@ -22,6 +22,11 @@ void write_line();
 // the status begins with "0".
 bool open_output_file(OutputFile* file, const char* name);
 
+// Opens the externals file (the main file's name with the extension
+// "ext") unless it is open already; message 17 and the stop when it cannot
+// be opened. True when it is open.
+bool open_externals_file();
+
 // Closes `file` when it is open.
 void close_output_file(OutputFile* file);
 

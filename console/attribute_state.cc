@@ -207,12 +207,12 @@ int32_t AttributeStates::read_attributes(uint16_t count, const uint8_t* numbers,
   for (uint16_t k = 0; k < count; ++k) {
     uint32_t w = current_->table[numbers[k]];
     uint8_t* rec = records + kRecordSize * k;
-    store_be32(rec, static_cast<uint32_t>(entry_for_groups(
-                        current_->map, w, kWordForegroundRed, kWordForegroundGreen,
-                        kWordForegroundBlue)));
-    store_be32(rec + 4, static_cast<uint32_t>(entry_for_groups(
-                            current_->map, w, kWordBackgroundRed, kWordBackgroundGreen,
-                            kWordBackgroundBlue)));
+    store_be32(rec,
+               static_cast<uint32_t>(entry_for_groups(current_->map, w, kWordForegroundRed,
+                                                      kWordForegroundGreen, kWordForegroundBlue)));
+    store_be32(rec + 4,
+               static_cast<uint32_t>(entry_for_groups(current_->map, w, kWordBackgroundRed,
+                                                      kWordBackgroundGreen, kWordBackgroundBlue)));
     rec[8] = static_cast<uint8_t>(w & 0xFF);
   }
   return kColourOk;

@@ -25,8 +25,8 @@ struct Rgb8 {
 struct ScreenColours {
   int count = 0;
   bool changeable = false;
-  int bits = 0;                 // the largest number of bits per component
-  std::vector<Rgb8> palette;    // `count` entries (high bytes of the components)
+  int bits = 0;               // the largest number of bits per component
+  std::vector<Rgb8> palette;  // `count` entries (high bytes of the components)
 };
 
 // The colours of the console: 16 fixed colours in attribute order.

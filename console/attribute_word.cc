@@ -27,14 +27,14 @@ uint32_t groups_for(uint16_t bits, int red, int green, int blue) {
 
 uint16_t word_to_console_attribute(uint32_t word, uint16_t default_attr, bool dbcs) {
   if (word == 0) return default_attr;
-  uint16_t fg = (word & kWordForegroundGiven)
-                    ? colour_bits(word, kWordForegroundRed, kWordForegroundGreen,
-                                  kWordForegroundBlue)
-                    : 7;
-  uint16_t bg = (word & kWordBackgroundGiven)
-                    ? colour_bits(word, kWordBackgroundRed, kWordBackgroundGreen,
-                                  kWordBackgroundBlue)
-                    : 0;
+  uint16_t fg =
+      (word & kWordForegroundGiven)
+          ? colour_bits(word, kWordForegroundRed, kWordForegroundGreen, kWordForegroundBlue)
+          : 7;
+  uint16_t bg =
+      (word & kWordBackgroundGiven)
+          ? colour_bits(word, kWordBackgroundRed, kWordBackgroundGreen, kWordBackgroundBlue)
+          : 0;
   if (word & kWordReverse) {
     uint16_t t = fg;
     fg = bg;

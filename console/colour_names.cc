@@ -18,16 +18,33 @@ constexpr size_t kLineLimit = 132;
 
 // The names of the basic colours, for systems without "rgb.txt".
 const NamedColour kBuiltIn[] = {
-    {"black", 0, 0, 0},          {"blue", 0, 0, 255},         {"brown", 165, 42, 42},
-    {"cyan", 0, 255, 255},       {"dark blue", 0, 0, 139},    {"dark cyan", 0, 139, 139},
-    {"dark gray", 169, 169, 169}, {"dark green", 0, 100, 0},  {"dark grey", 169, 169, 169},
-    {"dark magenta", 139, 0, 139}, {"dark red", 139, 0, 0},   {"gray", 190, 190, 190},
-    {"green", 0, 255, 0},        {"grey", 190, 190, 190},     {"light blue", 173, 216, 230},
-    {"light cyan", 224, 255, 255}, {"light gray", 211, 211, 211},
-    {"light green", 144, 238, 144}, {"light grey", 211, 211, 211},
-    {"magenta", 255, 0, 255},    {"navy", 0, 0, 128},         {"orange", 255, 165, 0},
-    {"pink", 255, 192, 203},     {"purple", 160, 32, 240},    {"red", 255, 0, 0},
-    {"white", 255, 255, 255},    {"yellow", 255, 255, 0},
+    {"black", 0, 0, 0},
+    {"blue", 0, 0, 255},
+    {"brown", 165, 42, 42},
+    {"cyan", 0, 255, 255},
+    {"dark blue", 0, 0, 139},
+    {"dark cyan", 0, 139, 139},
+    {"dark gray", 169, 169, 169},
+    {"dark green", 0, 100, 0},
+    {"dark grey", 169, 169, 169},
+    {"dark magenta", 139, 0, 139},
+    {"dark red", 139, 0, 0},
+    {"gray", 190, 190, 190},
+    {"green", 0, 255, 0},
+    {"grey", 190, 190, 190},
+    {"light blue", 173, 216, 230},
+    {"light cyan", 224, 255, 255},
+    {"light gray", 211, 211, 211},
+    {"light green", 144, 238, 144},
+    {"light grey", 211, 211, 211},
+    {"magenta", 255, 0, 255},
+    {"navy", 0, 0, 128},
+    {"orange", 255, 165, 0},
+    {"pink", 255, 192, 203},
+    {"purple", 160, 32, 240},
+    {"red", 255, 0, 0},
+    {"white", 255, 255, 255},
+    {"yellow", 255, 255, 0},
 };
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -91,8 +108,8 @@ std::string find_rgb_file() {
   std::string exe = platform::executable_path();
   if (!exe.empty()) {
     size_t cut = exe.find_last_of("/\\");
-    std::string beside = (cut == std::string::npos ? std::string() : exe.substr(0, cut + 1)) +
-                         "rgb.txt";
+    std::string beside =
+        (cut == std::string::npos ? std::string() : exe.substr(0, cut + 1)) + "rgb.txt";
     if (platform::is_existing_file(beside)) return beside;
   }
   return rt::find_in_runtime_directories("rgb.txt");
@@ -105,11 +122,10 @@ void ColourList::add(NamedColour colour) { colours_.push_back(std::move(colour))
 void ColourList::finish() {
   std::stable_sort(colours_.begin(), colours_.end(),
                    [](const NamedColour& a, const NamedColour& b) { return a.name < b.name; });
-  colours_.erase(std::unique(colours_.begin(), colours_.end(),
-                             [](const NamedColour& a, const NamedColour& b) {
-                               return a.name == b.name;
-                             }),
-                 colours_.end());
+  colours_.erase(
+      std::unique(colours_.begin(), colours_.end(),
+                  [](const NamedColour& a, const NamedColour& b) { return a.name == b.name; }),
+      colours_.end());
   longest_ = 0;
   for (const NamedColour& c : colours_) longest_ = std::max(longest_, c.name.size());
 }

@@ -112,7 +112,9 @@ void queue_event(Session& s, const ConsoleEvent& ev) {
     case ConsoleEvent::Kind::kKey:
       s.control_state = ev.key.control_state;
       if (!is_queued_key(ev.key)) return;
-      if (ev.key.virtual_key == platform::kVkInsert && !(ev.key.control_state & (platform::kAltPressed | platform::kCtrlPressed | platform::kShiftPressed)))
+      if (ev.key.virtual_key == platform::kVkInsert &&
+          !(ev.key.control_state &
+            (platform::kAltPressed | platform::kCtrlPressed | platform::kShiftPressed)))
         s.insert = !s.insert;
       s.keys.push(ev.key);
       return;

@@ -18,9 +18,9 @@ struct DbcsTables {
 };
 
 enum class DbcsLoad {
-  kLoaded,     // `*tables` holds the matching entry
-  kNoMatch,    // the file has no entry for the code page (a short last entry counts as none)
-  kNoFile,     // the file could not be opened or read
+  kLoaded,   // `*tables` holds the matching entry
+  kNoMatch,  // the file has no entry for the code page (a short last entry counts as none)
+  kNoFile,   // the file could not be opened or read
 };
 
 // Reads `path` and loads the first entry for `code_page` into `*tables`;

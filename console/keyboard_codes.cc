@@ -16,6 +16,7 @@ struct Row {
 // The PC keyboard codes (scan codes, or the character of the shifted
 // keypad for the navigation keys). Letters give their control character in
 // the control state.
+// clang-format off
 constexpr Row kRows[] = {
     {0x08, 0x0E, 0x0E, 0x0E, 0x0E},  // Backspace
     {0x09, 0x0F, 0x0F, 0x94, 0xA5},  // Tab
@@ -98,6 +99,7 @@ constexpr Row kRows[] = {
     {0xDD, 0x1B, 0x1B, 0x1D, 0x1B},  // ]}
     {0xDE, 0x28, 0x28, 0x00, 0x28},  // '"
 };
+// clang-format on
 
 const std::array<KeyboardCodeRow, kKeyboardCodeRows>& table() {
   static const std::array<KeyboardCodeRow, kKeyboardCodeRows> t = [] {

@@ -17,20 +17,29 @@ MessageBoxButtons buttons_for_box_type(int32_t type) {
 
 MessageBoxIcon icon_for_kind(int32_t kind) {
   switch (kind) {
-    case 1: return MessageBoxIcon::kInformation;
-    case 2: return MessageBoxIcon::kWarning;
-    case 4: return MessageBoxIcon::kError;
-    default: return MessageBoxIcon::kNone;
+    case 1:
+      return MessageBoxIcon::kInformation;
+    case 2:
+      return MessageBoxIcon::kWarning;
+    case 4:
+      return MessageBoxIcon::kError;
+    default:
+      return MessageBoxIcon::kNone;
   }
 }
 
 int32_t box_result(MessageBoxAnswer answer) {
   switch (answer) {
-    case MessageBoxAnswer::kOk: return 1;
-    case MessageBoxAnswer::kYes: return 2;
-    case MessageBoxAnswer::kNo: return 4;
-    case MessageBoxAnswer::kCancel: return 8;
-    default: return 0;
+    case MessageBoxAnswer::kOk:
+      return 1;
+    case MessageBoxAnswer::kYes:
+      return 2;
+    case MessageBoxAnswer::kNo:
+      return 4;
+    case MessageBoxAnswer::kCancel:
+      return 8;
+    default:
+      return 0;
   }
 }
 

@@ -151,12 +151,21 @@ int32_t op_restore(uintptr_t state) { return attribute_states().restore(state); 
 void op_reset() { attribute_states().reset(); }
 
 const ScreenOperations kConsoleOperations = {
-    console_start,    console_stop,      op_write_text,   op_read_line,   op_read_key,
-    op_keyboard_state, op_get_cursor,    op_set_cursor,   op_cursor_shape, op_write_cells,
-    op_read_cells,    op_scroll,         op_bell,         op_resize,      op_focus,
-    op_set_flags,     op_message_box,    op_set_title,    op_get_title,   op_bring_to_front,
-    colour_by_name,   op_query,          op_match,        op_read_colours, op_begin,
-    op_end,           op_set_attributes, op_read_attributes, op_save,     op_restore,
+    console_start,     console_stop,
+    op_write_text,     op_read_line,
+    op_read_key,       op_keyboard_state,
+    op_get_cursor,     op_set_cursor,
+    op_cursor_shape,   op_write_cells,
+    op_read_cells,     op_scroll,
+    op_bell,           op_resize,
+    op_focus,          op_set_flags,
+    op_message_box,    op_set_title,
+    op_get_title,      op_bring_to_front,
+    colour_by_name,    op_query,
+    op_match,          op_read_colours,
+    op_begin,          op_end,
+    op_set_attributes, op_read_attributes,
+    op_save,           op_restore,
     op_reset,
 };
 

@@ -31,8 +31,8 @@ size_t count_of(const std::string& text, const std::string& part) {
   return n;
 }
 
-qxtest::RunResult probe(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-                        const std::string& input = "") {
+qxtest::RunResult probe(const std::vector<std::string>& args,
+                        const std::vector<std::string>& env = {}, const std::string& input = "") {
   return qxtest::run_program(qxtest::program_path("console_window_probe"), args, env, input);
 }
 
@@ -46,10 +46,17 @@ TEST(ConsoleWindowStreams, DisplayWithSwitchS5WritesCrLf) {
 }
 
 TEST(ConsoleWindowStreams, AcceptKeepsTheAreaAndGoesOnWithTheNextLine) {
-  struct { std::vector<std::string> env; std::string input; std::string out; } cases[] = {
+  struct {
+    std::vector<std::string> env;
+    std::string input;
+    std::string out;
+  } cases[] = {
       {{}, "xyz\nab\n", "[xy][ab][-1]" + kNl},
       {{"COBSW=+S5"}, "xyz\r\nab\r\n", "[xy][ab][-1]\r\n"},
-      {{"COBSW=+S5"}, "xyz\rab\x1A" "cd\n", "[xy][ab][-1]\r\n"},
+      {{"COBSW=+S5"},
+       "xyz\rab\x1A"
+       "cd\n",
+       "[xy][ab][-1]\r\n"},
   };
   for (auto& c : cases) {
     qxtest::RunResult r = probe({"accept", "3", "2"}, c.env, c.input);
@@ -62,7 +69,11 @@ TEST(ConsoleWindowStreams, AcceptKeepsTheAreaAndGoesOnWithTheNextLine) {
 TEST(ConsoleWindowStreams, ColourByName) {
   qxtest::TempDir dir;
   qxtest::write_file(dir.file("rgb.txt"), "# test colours\n 12  34 56\tHarbourGrey\n");
-  struct { std::string name; std::vector<std::string> env; std::string out; } cases[] = {
+  struct {
+    std::string name;
+    std::vector<std::string> env;
+    std::string out;
+  } cases[] = {
       {"#f00", {}, "result=0 rgb=F000 0000 0000 " + kNl},
       {"harbourgrey", {"COBDIR=" + dir.path()}, "result=0 rgb=0C00 2200 3800 " + kNl},
       {"red", {"COBDIR=" + dir.path()}, "result=1 rgb=0000 0000 0000 " + kNl},
@@ -80,8 +91,10 @@ TEST(ConsoleWindowStreams, ScreenHeightOfSwitchCWithoutAConsole) {
   std::string in = dir.file("in"), out = dir.file("out");
   qxtest::write_file(in, "");
   std::string probe_path = qxtest::program_path("console_window_probe");
-  struct { std::string cobsw; std::string size; } cases[] = {
-      {"", "size=80x25"}, {"+C4", "size=80x43"}, {"+C5", "size=80x50"}};
+  struct {
+    std::string cobsw;
+    std::string size;
+  } cases[] = {{"", "size=80x25"}, {"+C4", "size=80x43"}, {"+C5", "size=80x50"}};
   for (auto& c : cases) {
     ASSERT_EQ(platform::set_env("COBSW", c.cobsw), platform::kOk);
     int code = -1;
@@ -137,7 +150,9 @@ TEST_F(ConsoleWindowOnTerminal, DisplayAcceptAndAKeyThenTheTerminalComesBack) {
   EXPECT_NE(pty_.output().find("\x1b]0;console_window_probe"), std::string::npos)
       << "the terminal is titled with the program's name";
   EXPECT_FALSE(pty_.modes().canonical) << "the window reads keys one by one";
-  ASSERT_EQ(pty_.write("helx\x7f" "lo world\r"), platform::kOk);
+  ASSERT_EQ(pty_.write("helx\x7f"
+                       "lo world\r"),
+            platform::kOk);
   ASSERT_TRUE(pty_.read_until("line=", kWaitMs)) << pty_.output();
   ASSERT_EQ(pty_.write("\x1bOP"), platform::kOk);  // F1
   int code = -1, sig = -1;
@@ -211,15 +226,16 @@ TEST_F(ConsoleWindowOnTerminal, AnErrorReportWaitsForAKeyWithSwitchK4) {
 }
 
 TEST_F(ConsoleWindowOnTerminal, KeysBecomeKeyboardCodes) {
-  struct { const char* bytes; const char* value; } keys[] = {
-      {"\x1bOP", "3B00"},      {"\x1b[1;2P", "5400"},   {"\x1b[1;5P", "5E00"},
-      {"\x1b[1;3P", "6800"},   {"\x1b[23~", "8500"},    {"\x1b[23;2~", "8700"},
-      {"\x1b[23;5~", "8900"},  {"\x1b[23;3~", "8B00"},  {"\x1b[D", "4B00"},
-      {"\x1b[1;2D", "3400"},   {"\x1b[1;5D", "7300"},   {"\x1b[1;3D", "9B00"},
-      {"\x1b[A", "4800"},      {"\x1b[H", "4700"},      {"\x1b[1;5H", "7700"},
-      {"\x1b[3~", "5300"},     {"\x1b[3;5~", "9300"},   {"\r", "1C0D"},
-      {"\n", "0A0A"},          {"\t", "0F09"},          {"\x1b[Z", "0F00"},
-      {"a", "1E61"},           {"A", "1E41"},           {"\x01", "0101"},
+  struct {
+    const char* bytes;
+    const char* value;
+  } keys[] = {
+      {"\x1bOP", "3B00"},    {"\x1b[1;2P", "5400"},  {"\x1b[1;5P", "5E00"},  {"\x1b[1;3P", "6800"},
+      {"\x1b[23~", "8500"},  {"\x1b[23;2~", "8700"}, {"\x1b[23;5~", "8900"}, {"\x1b[23;3~", "8B00"},
+      {"\x1b[D", "4B00"},    {"\x1b[1;2D", "3400"},  {"\x1b[1;5D", "7300"},  {"\x1b[1;3D", "9B00"},
+      {"\x1b[A", "4800"},    {"\x1b[H", "4700"},     {"\x1b[1;5H", "7700"},  {"\x1b[3~", "5300"},
+      {"\x1b[3;5~", "9300"}, {"\r", "1C0D"},         {"\n", "0A0A"},         {"\t", "0F09"},
+      {"\x1b[Z", "0F00"},    {"a", "1E61"},          {"A", "1E41"},          {"\x01", "0101"},
   };
   int n = static_cast<int>(sizeof keys / sizeof keys[0]);
   ASSERT_NO_FATAL_FAILURE(start({"keys", std::to_string(n)}));

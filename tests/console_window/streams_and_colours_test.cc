@@ -21,7 +21,8 @@ struct OpenFile {
   explicit OpenFile(const std::string& path, bool write) {
     platform::OpenOptions o;
     o.access = write ? platform::kAccessWrite : platform::kAccessRead;
-    o.disposition = write ? platform::Disposition::kCreateAlways : platform::Disposition::kOpenExisting;
+    o.disposition =
+        write ? platform::Disposition::kCreateAlways : platform::Disposition::kOpenExisting;
     EXPECT_EQ(platform::open_file(path, o, &h), platform::kOk);
   }
   ~OpenFile() { platform::close_file(h); }
@@ -60,11 +61,19 @@ std::string read_all_crlf(const std::string& input, size_t width) {
 }
 
 TEST(CrlfRules, ReadsLinesEndedByCrOrLf) {
-  struct { std::string input; size_t width; std::string lines; } cases[] = {
+  struct {
+    std::string input;
+    size_t width;
+    std::string lines;
+  } cases[] = {
       {"xyz\r\nab\r\n", 2, "[xy][ab][-1]"},
       {"one\rtwo\nthree\r\n\r\nfour", 10, "[one][two][three][][four][-1]"},
-      {"ab\x1A" "cd\n", 10, "[ab][-1]"},
-      {"\x1A" "ab\n", 10, "[-1]"},
+      {"ab\x1A"
+       "cd\n",
+       10, "[ab][-1]"},
+      {"\x1A"
+       "ab\n",
+       10, "[-1]"},
       {"", 10, "[-1]"},
       {"a\r", 10, "[a][-1]"},
   };
@@ -100,7 +109,11 @@ std::string hex_rgb(const Rgb16& c) {
 
 TEST(ColourNames, HashForms) {
   ColourList list = ColourList::built_in();
-  struct { const char* name; int32_t result; const char* rgb; } cases[] = {
+  struct {
+    const char* name;
+    int32_t result;
+    const char* rgb;
+  } cases[] = {
       {"#f00", 0, "F000 0000 0000"},
       {"#F00  ", 0, "F000 0000 0000"},
       {"#123456", 0, "1200 3400 5600"},
@@ -127,7 +140,9 @@ TEST(ColourNames, ListFromRgbText) {
       "1 2 3 snow\n"
       "10 20\n"
       "30 40 50\n"
-      "5 6 7 " + std::string(140, 'x') + "\n"
+      "5 6 7 " +
+      std::string(140, 'x') +
+      "\n"
       "100 149 237 CornflowerBlue");
   EXPECT_EQ(list.size(), 4u);
   Rgb16 rgb{};
@@ -162,7 +177,8 @@ std::string dbcs_entry(uint16_t code_page, uint8_t fill) {
   std::string e(kDbcsEntrySize, static_cast<char>(0xEE));
   e[2] = static_cast<char>(code_page & 0xFF);
   e[3] = static_cast<char>(code_page >> 8);
-  for (size_t i = 304; i < kDbcsEntrySize; ++i) e[i] = static_cast<char>(fill + (i >= 560) + (i >= 1072) + (i >= 1102));
+  for (size_t i = 304; i < kDbcsEntrySize; ++i)
+    e[i] = static_cast<char>(fill + (i >= 560) + (i >= 1072) + (i >= 1102));
   return e;
 }
 
@@ -199,7 +215,8 @@ TEST(AttributeStates, QueryAndMatchOnTheConsoleColours) {
   EXPECT_EQ(q[3], 2);
   EXPECT_EQ(q[4], 8);
   // Exact blue (entry 1), a near red (entry 4), and pure red 0xFF0x whose low byte is dropped.
-  uint8_t req[18] = {0x00, 0x00, 0x00, 0x00, 0x80, 0x12, 0x90, 0, 0x10, 0, 0x00, 0, 0xFF, 0x34, 0, 0, 0, 0};
+  uint8_t req[18] = {0x00, 0x00, 0x00, 0x00, 0x80, 0x12, 0x90, 0, 0x10,
+                     0,    0x00, 0,    0xFF, 0x34, 0,    0,    0, 0};
   uint8_t ans[15] = {};
   EXPECT_EQ(s.match(3, req, ans), kColourInexact);
   EXPECT_EQ(req[5], 0) << "low bytes are cleared";
@@ -263,7 +280,7 @@ TEST(AttributeStates, SetReadSaveRestoreAndPrivateCopies) {
   EXPECT_TRUE(s.current_is_built_in());
   uint8_t num[2] = {0x41, 0x42};
   uint8_t rec[24] = {};
-  request(rec, 4, 1, 0x05);    // red on blue, bright and reverse flags
+  request(rec, 4, 1, 0x05);     // red on blue, bright and reverse flags
   request(rec + 12, 15, 0, 0);  // bright white on black
   ASSERT_EQ(s.set_attributes(2, num, rec), kColourOk);
   EXPECT_FALSE(s.current_is_built_in()) << "a change makes a private copy";

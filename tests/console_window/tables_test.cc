@@ -23,9 +23,9 @@ TEST(AttributeWord, ToConsoleAttribute) {
     bool dbcs;
     uint16_t attr;
   } cases[] = {
-      {kRedFg | kWordForegroundGiven, false, 0x04},                   // red on black
-      {kRedFg | kWordForegroundGiven | kWordReverse, false, 0x40},    // black on red
-      {kRedFg, false, 0x07},                                          // foreground not given: white
+      {kRedFg | kWordForegroundGiven, false, 0x04},                 // red on black
+      {kRedFg | kWordForegroundGiven | kWordReverse, false, 0x40},  // black on red
+      {kRedFg, false, 0x07},                                        // foreground not given: white
       {kRedFg | kWordBackgroundGiven | (1u << kWordBackgroundBlue), false, 0x17},
       {kWordForegroundGiven | (1u << kWordForegroundGreen) | kWordBright, false, 0x0A},
       {kWordBrightBackground | kWordBackgroundGiven | (2u << kWordBackgroundGreen), false, 0xA7},
@@ -157,11 +157,17 @@ TEST(MessageBoxKinds, ButtonsIconsAndResults) {
   using B = platform::MessageBoxButtons;
   using I = platform::MessageBoxIcon;
   using A = platform::MessageBoxAnswer;
-  struct { int32_t type; B buttons; } types[] = {
-      {0, B::kOk}, {5, B::kOk}, {6, B::kYesNo}, {7, B::kYesNo}, {8, B::kOk}, {9, B::kOkCancel},
-      {13, B::kOkCancel}, {14, B::kYesNoCancel}, {15, B::kYesNoCancel}, {16, B::kOk}};
+  struct {
+    int32_t type;
+    B buttons;
+  } types[] = {{0, B::kOk},           {5, B::kOk},       {6, B::kYesNo},     {7, B::kYesNo},
+               {8, B::kOk},           {9, B::kOkCancel}, {13, B::kOkCancel}, {14, B::kYesNoCancel},
+               {15, B::kYesNoCancel}, {16, B::kOk}};
   for (auto& t : types) EXPECT_EQ(buttons_for_box_type(t.type), t.buttons) << t.type;
-  struct { int32_t kind; I icon; } icons[] = {
+  struct {
+    int32_t kind;
+    I icon;
+  } icons[] = {
       {0, I::kNone}, {1, I::kInformation}, {2, I::kWarning}, {3, I::kNone}, {4, I::kError}};
   for (auto& i : icons) EXPECT_EQ(icon_for_kind(i.kind), i.icon) << i.kind;
   EXPECT_EQ(box_result(A::kOk), 1);
@@ -172,15 +178,18 @@ TEST(MessageBoxKinds, ButtonsIconsAndResults) {
 }
 
 TEST(CursorShape, HeightFromTheTwoBytes) {
-  struct { int8_t a, b; int percent; } cases[] = {
-      {-100, -1, 100},  // percentages: 100 - 1 + 1
-      {-50, -10, 41},
-      {-20, -10, 17},   // at least 17
-      {-10, -20, 1},    // a below b
-      {127, 64, 50},    // 128ths: 99 - 50 + 1
+  struct {
+    int8_t a, b;
+    int percent;
+  } cases[] = {
+      {-100, -1, 100},                  // percentages: 100 - 1 + 1
+      {-50, -10, 41},  {-20, -10, 17},  // at least 17
+      {-10, -20, 1},                    // a below b
+      {127, 64, 50},                    // 128ths: 99 - 50 + 1
       {64, 64, 17},
   };
-  for (auto& c : cases) EXPECT_EQ(cursor_height_percent(c.a, c.b), c.percent) << int(c.a) << "," << int(c.b);
+  for (auto& c : cases)
+    EXPECT_EQ(cursor_height_percent(c.a, c.b), c.percent) << int(c.a) << "," << int(c.b);
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ class ConsoleWindowOnConsole : public ::testing::Test {
   }
 };
 
-TEST_F(ConsoleWindowOnConsole, TitleIsTheProgramsNameForTheRun) {  ASSERT_EQ(platform::open_console(), platform::kOk);
+TEST_F(ConsoleWindowOnConsole, TitleIsTheProgramsNameForTheRun) {
+  ASSERT_EQ(platform::open_console(), platform::kOk);
   ASSERT_EQ(platform::set_console_title("title before the run"), platform::kOk);
   qxtest::RunResult r =
       qxtest::run_program(qxtest::program_path("console_window_probe"), {"title"});

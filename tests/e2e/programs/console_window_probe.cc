@@ -42,7 +42,8 @@ int accept(int lines, size_t width) {
   for (int i = 0; i < lines; ++i) {
     char area[256];
     int32_t n = read_line(area, width);
-    got += n < 0 ? "[" + std::to_string(n) + "]" : "[" + std::string(area, static_cast<size_t>(n)) + "]";
+    got += n < 0 ? "[" + std::to_string(n) + "]"
+                 : "[" + std::string(area, static_cast<size_t>(n)) + "]";
   }
   say(got);
   return 0;
@@ -64,7 +65,8 @@ int colour(const char* name) {
 int keys(int count) {
   ops().start();
   say("ready");
-  for (int i = 0; i < count; ++i) say("key " + hex(static_cast<unsigned>(read_key_no_echo()) & 0xFFFF, 4));
+  for (int i = 0; i < count; ++i)
+    say("key " + hex(static_cast<unsigned>(read_key_no_echo()) & 0xFFFF, 4));
   return 0;
 }
 
@@ -92,12 +94,13 @@ int screen() {
   char text[3] = {};
   uint32_t back[2] = {};
   int32_t r = ops().read_cells(2, 5, text, back, 2);
-  say("write=" + std::to_string(w) + " read=" + std::to_string(r) + " text=" + text + " words=" +
-      hex(back[0], 8) + "," + hex(back[1], 8));
+  say("write=" + std::to_string(w) + " read=" + std::to_string(r) + " text=" + text +
+      " words=" + hex(back[0], 8) + "," + hex(back[1], 8));
   int32_t sc = ops().scroll(5, 6, 1);
   r = ops().read_cells(2, 5, text, back, 2);
   say("scroll=" + std::to_string(sc) + " text=[" + text + "] words=" + hex(back[0], 8));
-  say("bell=" + std::to_string(ops().bell()) + " shape=" + std::to_string(ops().cursor_shape(-100, -1)));
+  say("bell=" + std::to_string(ops().bell()) +
+      " shape=" + std::to_string(ops().cursor_shape(-100, -1)));
   return 0;
 }
 

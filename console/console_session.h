@@ -2,11 +2,11 @@
 // restored console state, the screen size, the key queue behind key reads,
 // line editing on the console, and the focus flags.
 //
-// The session starts on the first operation that needs the screen or the
-// keyboard (and from the error report's starter hook); the run-time's
-// terminator stops it. Without a console (no terminal, or a standard output
-// that is missing or of an unknown type) the session still starts: the
-// screen operations are then no-ops and reads report the end of input.
+// The session starts at start-up on a Win32 console, and on a terminal at
+// the first operation that needs the screen or the keyboard (or from the
+// error report's starter hook); the run-time's terminator stops it. Without a console (no terminal,
+// or a standard output that is missing or of an unknown type) the session still starts: the screen
+// operations are then no-ops and reads report the end of input.
 #pragma once
 
 #include <cstddef>

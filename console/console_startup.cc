@@ -7,6 +7,8 @@
 #include "console/error_procedure.h"
 #include "console/line_hooks.h"
 #include "console/screen_operations.h"
+#include "platform/console.h"
+#include "platform/system_info.h"
 #include "runtime/cli_service.h"
 #include "runtime/error_hooks.h"
 #include "runtime/registration.h"
@@ -25,6 +27,12 @@ void console_initialiser() {
   choose_line_hooks(rt::switch_bit('S', 5));
   install_console_error_procedure();
   rt::set_command_console_hooks(console_hand_over, console_take_back);
+  // A Win32 console is taken at once, so that it carries the program's name
+  // for the whole run. A terminal is taken at its first use: opening it
+  // changes its modes and asks it for the cursor, which a program that
+  // only writes lines should not pay for.
+  if (platform::os_version().family == platform::OsFamily::kWindows && platform::console_present())
+    console_start();
 }
 
 void console_terminator() {

@@ -32,6 +32,9 @@ TEST_F(ConsoleWindowOnConsole, TitleIsTheProgramsNameForTheRun) {
   ASSERT_EQ(platform::set_console_title("title before the run"), platform::kOk);
   qxtest::RunResult r =
       qxtest::run_program(qxtest::program_path("console_window_probe"), {"title"});
+  // A program that makes no screen operation has the title for its run too.
+  qxtest::RunResult peek =
+      qxtest::run_program(qxtest::program_path("console_window_probe"), {"peek_title"});
   std::string after;
   EXPECT_EQ(platform::get_console_title(&after), platform::kOk);
   platform::close_console();
@@ -39,6 +42,7 @@ TEST_F(ConsoleWindowOnConsole, TitleIsTheProgramsNameForTheRun) {
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_NE(r.out.find("title=console_window_probe"), std::string::npos) << r.out;
   EXPECT_EQ(after, "title before the run");
+  EXPECT_NE(peek.out.find("title=console_window_probe"), std::string::npos) << peek.out;
 }
 
 TEST_F(ConsoleWindowOnConsole, The129thWaitingKeyPushesOutTheFirst) {

@@ -8,6 +8,7 @@
 //   console_window_probe keys N           read N keys, show each value
 //   console_window_probe hold             wait for a key for ever
 //   console_window_probe title            show the console title
+//   console_window_probe peek_title       the same read past the window
 //   console_window_probe error            raise run-time error 181 on the console
 //   console_window_probe size             the screen size
 //   console_window_probe box TYPE KIND    a message box and its result
@@ -20,6 +21,7 @@
 #include "console/console_api.h"
 #include "console/console_session.h"
 #include "console/screen_operations.h"
+#include "platform/console.h"
 #include "runtime/main_program.h"
 #include "runtime/rt_error.h"
 
@@ -122,6 +124,12 @@ int32_t console_window_probe(int32_t count, void** params) {
     ops().start();
     say("ready");
     qx::rt::raise_error(181);
+  }
+  if (what == "peek_title") {
+    std::string title;
+    platform::get_console_title(&title);
+    say("title=" + title);
+    return 0;
   }
   if (what == "size") {
     ops().start();

@@ -185,15 +185,22 @@ TEST_F(ConsoleWindowOnTerminal, CellsCarryAttributeWordsAndScroll) {
       << "the bell reached the terminal";
 }
 
-TEST_F(ConsoleWindowOnTerminal, CtrlCEndsTheRunAndTheTerminalComesBack) {
+// Ctrl-C, and Ctrl-\ for Ctrl-Break: signals 2 and 21 end the run with -2.
+class ConsoleWindowEndedByKey : public ConsoleWindowOnTerminal,
+                                public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ConsoleWindowEndedByKey, TheRunEndsAndTheTerminalComesBack) {
   ASSERT_NO_FATAL_FAILURE(start({"hold"}));
-  ASSERT_EQ(pty_.write("\x03"), platform::kOk);
+  ASSERT_EQ(pty_.write(GetParam()), platform::kOk);
   int code = -1, sig = -1;
   ASSERT_TRUE(pty_.wait(kWaitMs, &code, &sig)) << pty_.output();
   EXPECT_EQ(sig, 0);
   EXPECT_EQ(code, qxtest::exit_code_of(-2));
-  EXPECT_TRUE(pty_.modes() == before_) << "terminal modes not restored after Ctrl-C";
+  EXPECT_TRUE(pty_.modes() == before_) << "terminal modes not restored";
 }
+
+INSTANTIATE_TEST_SUITE_P(CtrlCAndCtrlBreak, ConsoleWindowEndedByKey,
+                         ::testing::Values("\x03", "\x1c"));
 
 TEST_F(ConsoleWindowOnTerminal, WithSwitchIOffCtrlCIsReadAsAKey) {
   // Lower-case switches need case_sensitivity off.

@@ -41,6 +41,19 @@ TEST(ConsoleWindowStreams, DisplayWithSwitchS5WritesCrLf) {
   ASSERT_TRUE(r.started);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "ABC\r\n");
+  // The same to a disk file.
+  qxtest::TempDir dir;
+  std::string in = dir.file("in"), out = dir.file("out");
+  qxtest::write_file(in, "");
+  std::string probe_path = qxtest::program_path("console_window_probe");
+  ASSERT_EQ(platform::set_env("COBSW", "+S5"), platform::kOk);
+  int code = -1;
+  platform::OsError err =
+      platform::run_without_terminal(probe_path, {probe_path, "display", "ABC"}, in, out, &code);
+  platform::set_env("COBSW", "");
+  ASSERT_EQ(err, platform::kOk);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(qxtest::read_file(out), "ABC\r\n");
   qxtest::RunResult plain = probe({"display", "ABC"});
   EXPECT_EQ(plain.out, "ABC" + kNl) << "without the switch the text goes out as it is";
 }

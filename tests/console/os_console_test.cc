@@ -344,10 +344,15 @@ TEST_F(ConsoleInProcess, KeyEventsComeBackAsTyped) {
   typed.virtual_key = kVkF1 + 10;
   typed.control_state = kShiftPressed | kEnhancedKey;
   ASSERT_EQ(inject_console_key(typed), kOk);
-  ASSERT_EQ(read_console_event(&ev, 1000), ReadStatus::kEvent);
-  ASSERT_EQ(ev.kind, ConsoleEvent::Kind::kKey);
+  // The console may put events of its own first (a modifier key of an
+  // earlier key, focus), above all on a busy machine: skip those.
+  bool found = false;
+  for (int i = 0; i < 100 && !found; ++i) {
+    ASSERT_EQ(read_console_event(&ev, 1000), ReadStatus::kEvent);
+    found = ev.kind == ConsoleEvent::Kind::kKey && ev.key.virtual_key == kVkF1 + 10;
+  }
+  ASSERT_TRUE(found) << "the injected key never came back";
   EXPECT_TRUE(ev.key.key_down);
-  EXPECT_EQ(ev.key.virtual_key, kVkF1 + 10);
   EXPECT_EQ(ev.key.control_state, kShiftPressed | kEnhancedKey);
   // Every console event is passed through, so the console may add its own
   // (modifier keys, focus); once they are read, a read times out.

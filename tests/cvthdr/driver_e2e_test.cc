@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "tests/cvthdr/converter_fixture.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -167,6 +168,28 @@ TEST_F(Cvthdr, BannerAndFileNameDisplayPerFamily) {
   EXPECT_EQ(kUnixFamily ? toggled.out : plain.out, shown);
   EXPECT_EQ(kUnixFamily ? plain.out : toggled.out, "");
 }
+
+#ifdef _WIN32
+TEST_F(Cvthdr, TheBannerGoesThroughShowlogoWhereItIsFound) {
+  struct Case {
+    const char* file;  // copied into the directory the program runs in
+    const char* shown;
+  } cases[] = {
+      {"logo_showlogo/showlogo.dll", "logo(showlogo): Include File Converter (1.0)\n"},
+      {"logo_clisup/clisup.lbr", "logo(clisup): Include File Converter (1.0)\n"},
+  };
+  for (const Case& c : cases) {
+    qxtest::TempDir here;
+    fs::path from = fs::path(qxtest::program_dir()) / c.file;
+    fs::copy_file(from, fs::path(here.path()) / from.filename());
+    fs::create_directories(fs::path(here.path()) / "sub");
+    write_file(here.file("sub/x.h"), "int a;\n");
+    cvttest::Run r = run_cvthdr(here.path(), {"sub/x.h"});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(r.out, std::string(c.shown) + "sub/x.h\n") << c.file;
+  }
+}
+#endif
 
 TEST_F(Cvthdr, SlashWords) {
   if (kUnixFamily) {

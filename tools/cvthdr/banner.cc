@@ -38,9 +38,10 @@ void show_banner() {
   char parameter[8];
   std::memset(parameter, ' ', sizeof parameter);
   if (call_logo("showlogo", text, parameter)) return;
+  // Loading the library by name makes the programs in it callable.
   int error = 0;
   rt::call_program_if_found("clisup.lbr", 0, nullptr, &error);
-  if (error == 0 && call_logo("showlogo", text, parameter)) return;
+  if (call_logo("showlogo", text, parameter)) return;
   display_line(std::string(text, sizeof text).substr(0, sizeof kBanner - 1));
 }
 

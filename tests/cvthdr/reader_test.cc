@@ -92,6 +92,27 @@ TEST_F(Reading, TheEleventhLevelStopsTheRun) {
   EXPECT_EQ(next_raw(), kEndOfInput);
 }
 
+#ifndef _WIN32
+// (Win32 refuses to shorten a file that is open with writers denied.)
+TEST_F(Reading, AFileThatShrinksWhileItIsReadIsAReadError) {
+  std::string a = path("a.h", std::string(20000, 'x') + "\n");
+  ASSERT_TRUE(open_source_file(a.c_str()));
+  start_tokenizer();
+  fs::resize_file(a, 15000);  // the first block has been read already
+  next_token();                // the second comes short
+  EXPECT_EQ(out, "Error reading the input file; conversion stopped\n");
+  EXPECT_TRUE(stopping());
+  EXPECT_EQ(g.return_code, kFailedRun);
+  // The input ends there.
+  std::string rest;
+  for (int i = 0; i < 3; ++i) {
+    next_token();
+    rest += cvttest::dump_token() + " ";
+  }
+  EXPECT_EQ(rest, "4 2 1 ");
+}
+#endif
+
 class Search : public Reading {
  protected:
   void SetUp() override {

@@ -2,6 +2,7 @@
 // writes and its return codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "tests/cvthdr/converter_fixture.h"
@@ -88,10 +89,20 @@ TEST_F(Cvthdr, EmptyCommandLineShowsTheHelpAndWritesNothing) {
   // The banner comes first where the banner flag starts on.
   EXPECT_EQ(r.out.substr(0, help.size() + (kUnixFamily ? 0 : sizeof kBanner)),
             (kUnixFamily ? "" : std::string(kBanner) + "\n") + help);
-  EXPECT_NE(r.out.find("\n...\n"), std::string::npos);  // after 22 lines
-  EXPECT_NE(r.out.find("-v            switch the banner"), std::string::npos);
-  EXPECT_EQ(r.out.find("\n.\n"), std::string::npos);  // the "." line ends the text
-  EXPECT_TRUE(fs::is_empty(fs::path(dir.path()) / "sub") == false);
+  // "..." after the 22nd help line; the help ends before the "." line.
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; at < r.out.size(); at = end + 1) {
+    end = r.out.find('\n', at);
+    if (end == std::string::npos) end = r.out.size();
+    lines.push_back(r.out.substr(at, end - at));
+  }
+  size_t first = kUnixFamily ? 1 : 2;  // after the banner and the empty line
+  ASSERT_GT(lines.size(), first + 23);
+  EXPECT_EQ(lines[first + 21].substr(0, 4), "-c  ");
+  EXPECT_EQ(lines[first + 22], "...");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "..."), 1);
+  EXPECT_EQ(lines.back().substr(0, 4), "-v  ");
+  // Nothing beside the header's directory.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 

@@ -5,14 +5,13 @@
 
 #include "library/logic.h"
 #include "platform/handle.h"
+#include "tests/support/probe_text.h"
 #include "runtime/main_program.h"
 #include "runtime/registration.h"
 
 namespace {
 
-void say(const std::string& text) {
-  platform::write_all(platform::std_handle(platform::StdStream::kOutput), text.data(), text.size());
-}
+using qxtest::say;
 
 void program_initialiser() { say("program initialiser\n"); }
 void program_terminator() { say("program terminator\n"); }

@@ -27,6 +27,7 @@
 #include "library/resname.h"
 #include "library/virtual_file.h"
 #include "platform/handle.h"
+#include "tests/support/probe_text.h"
 #include "platform/spawn.h"
 #include "runtime/activation.h"
 #include "runtime/big_endian.h"
@@ -35,6 +36,8 @@
 #include "runtime/main_program.h"
 
 namespace {
+
+using qxtest::fields;
 
 uint16_t g_sub_vfile = 0;
 uint8_t g_sub_status = 0;
@@ -54,17 +57,6 @@ const qx::rt::ProgramDescriptor kVsub = {"VSUB",  &vsub,   0,     nullptr,
 void say(const std::string& text) {
   std::string line = text + "\n";
   platform::write_all(platform::std_handle(platform::StdStream::kOutput), line.data(), line.size());
-}
-
-std::vector<std::string> fields(const std::string& arg) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (;;) {
-    size_t comma = arg.find(',', start);
-    out.push_back(arg.substr(start, comma - start));
-    if (comma == std::string::npos) return out;
-    start = comma + 1;
-  }
 }
 
 std::string hex(int32_t status) {

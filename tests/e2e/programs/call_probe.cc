@@ -9,6 +9,7 @@
 #include "library/memory_routines.h"
 #include "library/subsystem.h"
 #include "platform/handle.h"
+#include "tests/support/probe_text.h"
 #include "runtime/activation.h"
 #include "runtime/big_endian.h"
 #include "runtime/call_by_name.h"
@@ -21,14 +22,12 @@
 
 namespace {
 
+using qxtest::say;
+
 using namespace qx::rt;
 using qx::load_be16;
 using qx::load_be32;
 using qx::store_be16;
-
-void say(const std::string& text) {
-  platform::write_all(platform::std_handle(platform::StdStream::kOutput), text.data(), text.size());
-}
 
 std::string arg(int32_t count, void** params, int i) {
   return i < count && params[i] ? static_cast<const char*>(params[i]) : "";

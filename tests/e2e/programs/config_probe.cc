@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/handle.h"
+#include "tests/support/probe_text.h"
 #include "runtime/big_endian.h"
 #include "runtime/environment.h"
 #include "runtime/environment_name_value.h"
@@ -25,22 +26,10 @@
 
 namespace {
 
+using qxtest::fields;
+using qxtest::say;
+
 using namespace qx::rt;
-
-void say(const std::string& text) {
-  platform::write_all(platform::std_handle(platform::StdStream::kOutput), text.data(), text.size());
-}
-
-std::vector<std::string> fields(const std::string& arg) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (;;) {
-    size_t colon = arg.find(',', start);
-    out.push_back(arg.substr(start, colon - start));
-    if (colon == std::string::npos) return out;
-    start = colon + 1;
-  }
-}
 
 std::string tunable(const std::vector<std::string>& f) {
   const ConfigRecord* r = find_tunable(f[1].c_str());

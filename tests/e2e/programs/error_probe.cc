@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/handle.h"
+#include "tests/support/probe_text.h"
 #include "platform/process.h"
 #include "runtime/big_endian.h"
 #include "runtime/error_hooks.h"
@@ -25,11 +26,9 @@
 
 namespace {
 
-using namespace qx::rt;
+using qxtest::say;
 
-void say(const std::string& text) {
-  platform::write_all(platform::std_handle(platform::StdStream::kOutput), text.data(), text.size());
-}
+using namespace qx::rt;
 
 int number_arg(void** params, int32_t count, int i) {
   return i < count ? std::atoi(static_cast<const char*>(params[i])) : 0;

@@ -6,13 +6,12 @@
 
 #include "filehandler/frontend/support_entries.h"
 #include "platform/handle.h"
+#include "tests/support/probe_text.h"
 #include "runtime/main_program.h"
 
 namespace {
 
-void say(const std::string& text) {
-  platform::write_all(platform::std_handle(platform::StdStream::kOutput), text.data(), text.size());
-}
+using qxtest::say;
 
 int32_t system_routine(int32_t count, void**) {
   say("CBL_DATA_COMPRESS_001 called with " + std::to_string(count) + " arguments\n");

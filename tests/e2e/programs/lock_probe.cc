@@ -27,28 +27,17 @@
 #include "library/semaphores.h"
 #include "platform/file.h"
 #include "platform/handle.h"
+#include "tests/support/probe_text.h"
 #include "platform/time.h"
 #include "runtime/big_endian.h"
 #include "runtime/main_program.h"
 
 namespace {
 
+using qxtest::fields;
+using qxtest::say;
+
 uint8_t g_handle[4];
-
-void say(const std::string& text) {
-  platform::write_all(platform::std_handle(platform::StdStream::kOutput), text.data(), text.size());
-}
-
-std::vector<std::string> fields(const std::string& arg) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (;;) {
-    size_t comma = arg.find(',', start);
-    out.push_back(arg.substr(start, comma - start));
-    if (comma == std::string::npos) return out;
-    start = comma + 1;
-  }
-}
 
 uint32_t number(const std::vector<std::string>& f, size_t i) {
   return i < f.size() ? static_cast<uint32_t>(std::strtoul(f[i].c_str(), nullptr, 0)) : 0;

@@ -8,14 +8,13 @@
 #include "filehandler/fcd.h"
 #include "filehandler/frontend/extfh.h"
 #include "platform/handle.h"
+#include "tests/support/probe_text.h"
 #include "runtime/big_endian.h"
 #include "runtime/main_program.h"
 
 namespace {
 
-void say(const std::string& text) {
-  platform::write_all(platform::std_handle(platform::StdStream::kOutput), text.data(), text.size());
-}
+using qxtest::say;
 
 struct File {
   qx::fh::Fcd fcd{};

@@ -27,30 +27,19 @@
 #include "library/shared_area_blocks.h"
 #include "platform/file.h"
 #include "platform/handle.h"
+#include "tests/support/probe_text.h"
 #include "platform/process.h"
 #include "platform/time.h"
 #include "runtime/main_program.h"
 
 namespace {
 
+using qxtest::fields;
+using qxtest::say;
+
 using namespace qx::lib;
 
 SharedArea g_joined;  // the area of another run unit, after join
-
-void say(const std::string& text) {
-  platform::write_all(platform::std_handle(platform::StdStream::kOutput), text.data(), text.size());
-}
-
-std::vector<std::string> fields(const std::string& arg) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (;;) {
-    size_t comma = arg.find(',', start);
-    out.push_back(arg.substr(start, comma - start));
-    if (comma == std::string::npos) return out;
-    start = comma + 1;
-  }
-}
 
 std::string hex8(uint32_t v) {
   char text[16];

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/handle.h"
+#include "tests/support/probe_text.h"
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/time.h"
@@ -16,9 +17,7 @@
 
 namespace {
 
-void say(const std::string& text) {
-  platform::write_all(platform::std_handle(platform::StdStream::kOutput), text.data(), text.size());
-}
+using qxtest::say;
 
 bool tracing() { return platform::get_env("QX_PROBE_TRACE", nullptr); }
 

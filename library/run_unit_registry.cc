@@ -44,19 +44,6 @@ class Registry {
   uint8_t* base_;
 };
 
-class Held {
- public:
-  explicit Held(platform::NamedMutex& m) : m_(m), ok_(m.wait() == platform::kOk) {}
-  ~Held() {
-    if (ok_) m_.release();
-  }
-  bool ok() const { return ok_; }
-
- private:
-  platform::NamedMutex& m_;
-  bool ok_;
-};
-
 }  // namespace
 
 int RunUnitRegistry::open() {
@@ -121,7 +108,7 @@ int RunUnitRegistry::add_locked(uint32_t key, uint32_t run_unit, uint32_t handle
 
 int RunUnitRegistry::join(uint32_t pid, uint32_t* run_unit, uint32_t* handle) {
   if (int err = open()) return err;
-  Held held(mutex_);
+  platform::MutexHold held(mutex_);
   if (!held.ok()) return kRegistryMapFailed;
   Registry r(static_cast<uint8_t*>(memory_.data()));
   if (uint32_t e = find_locked(pid)) {
@@ -138,14 +125,14 @@ int RunUnitRegistry::join(uint32_t pid, uint32_t* run_unit, uint32_t* handle) {
 
 int RunUnitRegistry::add(uint32_t key, uint32_t run_unit, uint32_t handle) {
   if (int err = open()) return err;
-  Held held(mutex_);
+  platform::MutexHold held(mutex_);
   if (!held.ok()) return kRegistryMapFailed;
   return add_locked(key, run_unit, handle);
 }
 
 bool RunUnitRegistry::leave(uint32_t pid) {
   if (!memory_.is_open()) return false;
-  Held held(mutex_);
+  platform::MutexHold held(mutex_);
   if (!held.ok()) return false;
   uint32_t e = find_locked(pid);
   if (!e) return false;
@@ -166,7 +153,7 @@ bool RunUnitRegistry::leave(uint32_t pid) {
 
 bool RunUnitRegistry::find(uint32_t pid, RegistryEntry* entry) {
   if (!memory_.is_open()) return false;
-  Held held(mutex_);
+  platform::MutexHold held(mutex_);
   if (!held.ok()) return false;
   uint32_t e = find_locked(pid);
   if (!e) return false;
@@ -178,7 +165,7 @@ bool RunUnitRegistry::find(uint32_t pid, RegistryEntry* entry) {
 
 uint32_t RunUnitRegistry::count() {
   if (!memory_.is_open()) return 0;
-  Held held(mutex_);
+  platform::MutexHold held(mutex_);
   return Registry(static_cast<uint8_t*>(memory_.data())).get(kCount);
 }
 

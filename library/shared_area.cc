@@ -21,20 +21,6 @@ std::string name_with_id(const char* prefix, uint32_t run_unit) {
   return text;
 }
 
-// Holds the area's mutex for one operation.
-class Held {
- public:
-  explicit Held(platform::NamedMutex& m) : m_(m), ok_(m.wait() == platform::kOk) {}
-  ~Held() {
-    if (ok_) m_.release();
-  }
-  bool ok() const { return ok_; }
-
- private:
-  platform::NamedMutex& m_;
-  bool ok_;
-};
-
 }  // namespace
 
 std::string shared_area_name(uint32_t run_unit) {
@@ -55,7 +41,7 @@ int32_t SharedArea::attach(uint32_t run_unit, uint32_t size, bool* existed) {
   int32_t result = 0;
   bool was_there = false;
   {
-    Held held(mutex_);
+    platform::MutexHold held(mutex_);
     if (!held.ok() || platform::SharedMemory::create(shared_area_name(run_unit), size, &memory_,
                                                      &was_there) != platform::kOk) {
       result = kSharedUnavailable;
@@ -89,7 +75,7 @@ void SharedArea::detach() {
     return;
   }
   {
-    Held held(mutex_);
+    platform::MutexHold held(mutex_);
     if (held.ok())
       SharedAreaView(static_cast<uint8_t*>(memory_.data()), size_).remove_process(pid_);
   }
@@ -100,7 +86,7 @@ void SharedArea::detach() {
 
 int32_t SharedArea::allocate(uint32_t size, void** data) {
   if (!attached()) return kSharedUnavailable;
-  Held held(mutex_);
+  platform::MutexHold held(mutex_);
   if (!held.ok()) return kSharedUnavailable;
   uint32_t at = SharedAreaView(static_cast<uint8_t*>(memory_.data()), size_).allocate(size);
   if (!at) return kSharedNoRoom;
@@ -113,7 +99,7 @@ int32_t SharedArea::free(void* data) {
   uint8_t* base = static_cast<uint8_t*>(memory_.data());
   uint8_t* p = static_cast<uint8_t*>(data);
   if (p < base || p >= base + size_) return kSharedBadParameter;
-  Held held(mutex_);
+  platform::MutexHold held(mutex_);
   if (!held.ok()) return kSharedUnavailable;
   bool freed = SharedAreaView(base, size_).free(static_cast<uint32_t>(p - base));
   return freed ? 0 : kSharedBadParameter;
@@ -127,7 +113,7 @@ int32_t SharedArea::define_name(const char* name, void* address) {
   uint8_t* p = static_cast<uint8_t*>(address);
   if (p && (p < base + kSharedHeaderSize || p >= base + size_)) return kSharedBadParameter;
   uint32_t target = p ? static_cast<uint32_t>(p - base) : 0;
-  Held held(mutex_);
+  platform::MutexHold held(mutex_);
   if (!held.ok()) return kSharedUnavailable;
   return SharedAreaView(base, size_).define_name(name, target) ? 0 : kSharedNoRoom;
 }
@@ -137,7 +123,7 @@ int32_t SharedArea::lookup_name(const char* name, void** address) {
   if (!name || name[0] == 0 || strnlen(name, kMaxSharedName + 1) > kMaxSharedName)
     return kSharedNameUndefined;
   uint8_t* base = static_cast<uint8_t*>(memory_.data());
-  Held held(mutex_);
+  platform::MutexHold held(mutex_);
   if (!held.ok()) return kSharedUnavailable;
   uint32_t target = 0;
   if (!SharedAreaView(base, size_).lookup_name(name, &target)) return kSharedNameUndefined;
@@ -151,7 +137,7 @@ void* SharedArea::common_area() const {
 
 uint32_t SharedArea::process_count() {
   if (!attached()) return 0;
-  Held held(mutex_);
+  platform::MutexHold held(mutex_);
   return SharedAreaView(static_cast<uint8_t*>(memory_.data()), size_).process_count();
 }
 

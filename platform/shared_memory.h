@@ -108,4 +108,21 @@ class NamedMutex {
   uint32_t owned_ = 0;  // levels of ownership taken through this object
 };
 
+// Owns a named mutex for one scope: waits for it on construction and
+// releases it on destruction when the wait succeeded.
+class MutexHold {
+ public:
+  explicit MutexHold(NamedMutex& m) : m_(m), ok_(m.wait() == kOk) {}
+  ~MutexHold() {
+    if (ok_) m_.release();
+  }
+  MutexHold(const MutexHold&) = delete;
+  MutexHold& operator=(const MutexHold&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  NamedMutex& m_;
+  bool ok_;
+};
+
 }  // namespace platform

@@ -30,8 +30,6 @@ using namespace posix_files;
 
 namespace {
 
-constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
-
 int fd_of(Handle h) { return static_cast<int>(h); }
 
 int exact_flags(uint32_t access) {

@@ -2,6 +2,8 @@
 // file-system and directory sources. Nothing here crosses the interface.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -12,6 +14,9 @@
 
 namespace platform {
 namespace posix_files {
+
+// Every write permission bit: a file with none of them is read-only.
+constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 
 // --- Names -----------------------------------------------------------------
 

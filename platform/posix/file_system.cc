@@ -27,8 +27,6 @@ using namespace posix_files;
 
 namespace {
 
-constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
-
 OsError check_fault(FaultPoint point) {
   Fault fault;
   return take_fault(point, &fault) ? fault.error : kOk;

@@ -36,3 +36,12 @@ std::vector<std::string> environment();
 uint32_t process_id();
 
 }  // namespace platform
+
+namespace platform {
+
+// Makes failed disk accesses return errors to the caller instead of
+// showing a system dialog (Win32 critical-error and open-file boxes); no
+// effect where the OS shows none.
+void suppress_error_dialogs();
+
+}  // namespace platform

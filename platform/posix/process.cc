@@ -87,3 +87,9 @@ void exit_process(int code) { ::_exit(code & 0xFF); }
 uint32_t process_id() { return static_cast<uint32_t>(::getpid()); }
 
 }  // namespace platform
+
+namespace platform {
+
+void suppress_error_dialogs() {}
+
+}  // namespace platform

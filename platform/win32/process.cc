@@ -60,3 +60,11 @@ void exit_process(int code) { ::ExitProcess(static_cast<UINT>(code)); }
 uint32_t process_id() { return ::GetCurrentProcessId(); }
 
 }  // namespace platform
+
+namespace platform {
+
+void suppress_error_dialogs() {
+  ::SetErrorMode(::GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+}
+
+}  // namespace platform

@@ -1,0 +1,75 @@
+// Helpers of the preprocessor tests: a line of source text as a token
+// list, and a header converted in this process the way the driver does
+// it, down to the copy-file lines it gives (no prologue is written here).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/cvthdr/converter_fixture.h"
+#include "tools/cvthdr/driver.h"
+#include "tools/cvthdr/include_search.h"
+#include "tools/cvthdr/keyword_table.h"
+#include "tools/cvthdr/output_line.h"
+#include "tools/cvthdr/pipeline.h"
+#include "tools/cvthdr/pp_directives.h"
+#include "tools/cvthdr/pp_token.h"
+#include "tools/cvthdr/reader.h"
+#include "tools/cvthdr/state.h"
+#include "tools/cvthdr/tokenizer.h"
+#include "tools/cvthdr/type_table.h"
+
+namespace cvttest {
+
+// A converter test with the preprocessor installed.
+class PreprocessorTest : public ConverterTest {
+ protected:
+  void SetUp() override {
+    ConverterTest::SetUp();
+    qx::cvthdr::install_preprocessor();
+  }
+  void TearDown() override {
+    ConverterTest::TearDown();
+    qx::cvthdr::pipeline = qx::cvthdr::Pipeline{};
+    qx::cvthdr::reset_preprocessor();
+  }
+
+  // The tokens of the first line of `text`.
+  qx::cvthdr::TokenList line_tokens(const std::string& text) {
+    using namespace qx::cvthdr;
+    std::string path = dir.file("line.h");
+    qxtest::write_file(path, text + "\n");
+    TokenList line;
+    if (!open_source_file(path.c_str())) return line;
+    start_tokenizer();
+    line = rest_of_line();
+    close_source_file();
+    // The space the reader puts before the line end.
+    if (!line.empty() && line.back().token_class == kTokenSpace) line.pop_back();
+    return line;
+  }
+
+  // Scans `options` as the command line, converts `header` (more files
+  // may be written into `dir` first) into a copy file and gives its lines.
+  std::vector<std::string> convert(const std::string& header, const std::string& options = "") {
+    using namespace qx::cvthdr;
+    std::string input = dir.file("in.h");
+    qxtest::write_file(input, header);
+    scan(options + " " + input);
+    save_type_table();
+    std::string copy = dir.file("in.cpy");
+    EXPECT_TRUE(open_output_file(&g.output.main, copy.c_str()));
+    if (g.options.constants_file) {
+      EXPECT_TRUE(open_output_file(&g.output.constants, dir.file("in.78").c_str()));
+    }
+    build_keyword_table();
+    g.output.current = &g.output.main;
+    g.reader.top_level = 1;
+    EXPECT_EQ(open_with_search(input, NameForm::kTopLevel), OpenResult::kOpened);
+    convert_open_file();
+    close_everything();
+    return file_lines(copy);
+  }
+};
+
+}  // namespace cvttest

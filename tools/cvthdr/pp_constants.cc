@@ -1,0 +1,234 @@
+#include "tools/cvthdr/pp_constants.h"
+
+#include <cstdio>
+
+#include "tools/cvthdr/number_conversion.h"
+#include "tools/cvthdr/output_line.h"
+#include "tools/cvthdr/pp_expand.h"
+#include "tools/cvthdr/pp_expression.h"
+
+namespace qx::cvthdr {
+
+bool (*is_typedef_name)(const std::string& name) = nullptr;
+bool (*is_tag_name)(const std::string& name) = nullptr;
+
+namespace {
+
+constexpr size_t kConstantStringLength = 64;  // with both quotes
+
+std::string string_value(const std::string& literal) {
+  std::string s = !literal.empty() && literal[0] == 'L' ? literal.substr(1) : literal;
+  if (s.size() > kConstantStringLength) s = s.substr(0, kConstantStringLength - 1) + s.back();
+  return s;
+}
+
+ConstantValue single_token_value(const PpToken& t) {
+  ConstantValue v;
+  if (t.token_class == kTokenString) {
+    v.form = ConstantValue::kString;
+    v.text = string_value(t.text);
+  } else if (t.token_class == kTokenCharacter) {
+    v.form = ConstantValue::kDecimal;
+    v.text = std::to_string(
+        character_value(reinterpret_cast<const uint8_t*>(t.text.data()), static_cast<int>(t.text.size())));
+  } else if (t.token_class == kTokenNumber) {
+    NumberValue n = convert_number(t.text);
+    if (n.floating) {
+      if (g.options.f_flag) return v;  // floating constants only with -f
+      v.form = ConstantValue::kFloating;
+      v.text = t.text;
+      while (!v.text.empty() && (v.text.back() == 'l' || v.text.back() == 'f')) v.text.pop_back();
+    } else if (n.form == kFormHexadecimal && g.options.hexadecimal) {
+      v.form = ConstantValue::kHexadecimal;
+      std::string digits = t.text.substr(2);
+      while (!digits.empty() && (digits.back() == 'u' || digits.back() == 'l')) digits.pop_back();
+      if (digits.size() % 2) digits = "0" + digits;
+      v.text = digits;
+    } else {
+      v.form = ConstantValue::kDecimal;
+      v.text = std::to_string(n.value);
+    }
+  }
+  return v;
+}
+
+// The grammar of a constant expression: numbers, character constants and
+// "sizeof" with a parenthesised operand, joined by "+ - * / % ^ | << >>",
+// with "+ - ~" before an operand and balanced parentheses.
+class Grammar {
+ public:
+  explicit Grammar(const TokenList& t) : t_(t) {}
+  bool valid() { return expression() && p_ == t_.size(); }
+
+ private:
+  const TokenList& t_;
+  size_t p_ = 0;
+
+  bool at(const char* s) const { return p_ < t_.size() && t_[p_].text == s; }
+
+  bool expression() {
+    if (!operand()) return false;
+    static const char* const kBinary[] = {"+", "-", "*", "/", "%", "^", "|", "<<", ">>"};
+    for (;;) {
+      bool found = false;
+      if (p_ < t_.size() && t_[p_].token_class == kTokenOperator)
+        for (const char* op : kBinary)
+          if (t_[p_].text == op) found = true;
+      if (!found) return true;
+      ++p_;
+      if (!operand()) return false;
+    }
+  }
+
+  bool operand() {
+    if (p_ >= t_.size()) return false;
+    const PpToken& k = t_[p_];
+    if (k.token_class == kTokenOperator && (k.text == "+" || k.text == "-" || k.text == "~")) {
+      ++p_;
+      return operand();
+    }
+    if (k.token_class == kTokenNumber) {
+      ++p_;
+      return !convert_number(k.text).floating;
+    }
+    if (k.token_class == kTokenCharacter) {
+      ++p_;
+      return true;
+    }
+    if (k.token_class == kTokenIdentifier && k.text == "sizeof") {
+      ++p_;
+      if (!at("(")) return false;
+      ++p_;
+      if (p_ < t_.size() && t_[p_].token_class == kTokenIdentifier && is_type_word(t_[p_].text)) {
+        TokenList words;
+        while (p_ < t_.size() && !at(")")) words.push_back(t_[p_++]);
+        if (type_words_size(words) == 0 || !at(")")) return false;
+        ++p_;
+        return true;
+      }
+      if (!expression() || !at(")")) return false;
+      ++p_;
+      return true;
+    }
+    if (k.token_class == kTokenPunctuator && k.text == "(") {
+      ++p_;
+      if (!expression() || !at(")")) return false;
+      ++p_;
+      return true;
+    }
+    return false;
+  }
+};
+
+std::string right_aligned(const std::string& digits) {
+  return digits.size() >= 11 ? digits : std::string(11 - digits.size(), ' ') + digits;
+}
+
+}  // namespace
+
+ConstantValue constant_value(const Macro& macro) {
+  ConstantValue none;
+  switch (macro.kind) {
+    case kMacroString:
+    case kMacroCharacter:
+    case kMacroNumber:
+      return macro.body.empty() ? none : single_token_value(macro.body[0]);
+    case kMacroIdentifier:
+    case kMacroOther:
+      break;
+    default:
+      return none;
+  }
+  TokenList line = macro.body;
+  expand_line(line, false);
+  TokenList tokens;
+  for (const PpToken& t : line)
+    if (t.token_class != kTokenSpace) tokens.push_back(t);
+  if (tokens.size() == 1 && tokens[0].token_class == kTokenString)
+    return single_token_value(tokens[0]);
+  if (macro.kind == kMacroIdentifier && tokens.size() == 1 &&
+      tokens[0].token_class == kTokenIdentifier) {
+    const std::string& id = tokens[0].text;
+    ConstantValue v;
+    v.text = id;
+    if (is_typedef_name && is_typedef_name(id)) {
+      v.form = ConstantValue::kTypedefAlias;
+    } else if (is_tag_name && is_tag_name(id)) {
+      v.form = ConstantValue::kTagAlias;
+    } else {
+      v.form = ConstantValue::kString;
+      v.text = string_value("\"" + id + "\"");
+    }
+    return v;
+  }
+  if (!Grammar(tokens).valid()) return none;
+  convert_operands(tokens, true);
+  ConstantValue v;
+  v.form = ConstantValue::kDecimal;
+  v.text = std::to_string(evaluate_expression(tokens));
+  return v;
+}
+
+std::string cobol_constant_name(const std::string& name) {
+  std::string s = name;
+  while (!s.empty() && s.back() == '_') s.pop_back();
+  if (s.size() >= 30) s.resize(29);
+  for (char& c : s) {
+    if (c == '_') c = '-';
+    if (!g.options.keep_case && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (!s.empty() && s[0] == '-') s = "1" + s;
+  return s;
+}
+
+void offer_constant(const std::string& name, const Macro& macro) {
+  ConstantValue v = constant_value(macro);
+  if (v.form == ConstantValue::kNone) return;
+  OutputFile* previous = g.output.current;
+  if (g.options.constants_file) g.output.current = &g.output.constants;
+  std::string cobol = cobol_constant_name(name);
+  bool alias = v.form == ConstantValue::kTypedefAlias || v.form == ConstantValue::kTagAlias;
+  put_text(8, alias ? "01" : "78");
+  put_text(12, cobol);
+  int clause = 12 + static_cast<int>(cobol.size()) < 30 ? 30 : 47;
+  switch (v.form) {
+    case ConstantValue::kTypedefAlias:
+      put_text(clause, "is typedef " + v.text + ".");
+      break;
+    case ConstantValue::kTagAlias:
+      put_text(clause, "usage " + v.text + ".");
+      break;
+    case ConstantValue::kDecimal:
+      put_text(clause, "value " + right_aligned(v.text) + ".");
+      break;
+    case ConstantValue::kHexadecimal:
+    case ConstantValue::kFloating: {
+      std::string text = v.form == ConstantValue::kHexadecimal ? "h\"" + v.text + "\"." : v.text + ".";
+      put_text(clause, "value");
+      int at = clause + 6;
+      if (at + static_cast<int>(text.size()) - 1 > 70) {
+        write_line();
+        at = 30;
+      }
+      put_text(at, text);
+      break;
+    }
+    case ConstantValue::kString: {
+      put_text(clause, "value");
+      std::string text = v.text + ".";
+      int at = clause + 6;
+      if (at + static_cast<int>(text.size()) - 1 > 70) {
+        write_line();
+        at = v.text.size() < 25 ? 47 : v.text.size() < 42 ? 30 : 8;
+      }
+      put_text(at, text);
+      break;
+    }
+    default:
+      break;
+  }
+  write_line();
+  g.output.current = previous;
+}
+
+}  // namespace qx::cvthdr

@@ -1,0 +1,36 @@
+// The constant conversion of a new macro: the 78-level constant line or
+// the type-alias line that the copy file gets for it.
+#pragma once
+
+#include <string>
+
+#include "tools/cvthdr/pp_macros.h"
+
+namespace qx::cvthdr {
+
+// The declaration parser's answers for an identifier that a macro stands
+// for: a typedef name, or a structure, union or enumeration tag. Null
+// until the parser installs them: no name is a type name then.
+extern bool (*is_typedef_name)(const std::string& name);
+extern bool (*is_tag_name)(const std::string& name);
+
+// The constant value a macro gives, as the copy file writes it; empty
+// when the macro gives none.
+struct ConstantValue {
+  enum Form { kNone, kDecimal, kHexadecimal, kFloating, kString, kTypedefAlias, kTagAlias };
+  Form form = kNone;
+  std::string text;  // digits, hexadecimal digits, floating text, literal or type name
+};
+
+ConstantValue constant_value(const Macro& macro);
+
+// The C name as a COBOL name: trailing underscores removed, cut to 29
+// characters when it has 30 or more, underscores become hyphens, a leading
+// hyphen gets the prefix "1"; lower case when -c turned keep-case off.
+std::string cobol_constant_name(const std::string& name);
+
+// Writes the constant or type-alias line of a macro just defined (to the
+// constants file with -S).
+void offer_constant(const std::string& name, const Macro& macro);
+
+}  // namespace qx::cvthdr

@@ -1,0 +1,304 @@
+#include "tools/cvthdr/pp_expression.h"
+
+#include <cstring>
+
+#include "tools/cvthdr/messages.h"
+#include "tools/cvthdr/number_conversion.h"
+
+namespace qx::cvthdr {
+
+namespace {
+
+// Converts one token through the converter's own number conversion (which
+// also reports a number that is too long), keeping the tokenizer's state.
+void convert_token(PpToken& t) {
+  Token saved = g.token;
+  g.token.token_class = t.token_class;
+  size_t n = t.text.size() < static_cast<size_t>(kTokenLength) ? t.text.size() : kTokenLength;
+  g.token.length = static_cast<uint8_t>(n);
+  std::memcpy(g.token.text, t.text.data(), n);
+  convert_current_token();
+  if (g.token.token_class == kTokenFloating) {
+    t.token_class = kTokenFloating;
+  } else {
+    t.token_class = kTokenValue;
+    t.value = token_value();
+  }
+  g.token = saved;
+}
+
+int32_t to_signed(uint32_t v) {
+  int32_t s;
+  std::memcpy(&s, &v, sizeof s);
+  return s;
+}
+
+class Evaluator {
+ public:
+  explicit Evaluator(const TokenList& tokens) : t_(tokens) {}
+
+  int32_t run() {
+    if (t_.empty()) return 0;
+    return to_signed(conditional());
+  }
+
+ private:
+  const TokenList& t_;
+  size_t p_ = 0;
+
+  bool at(const char* text) const { return p_ < t_.size() && t_[p_].text == text; }
+  bool at_operator(const char* text) const {
+    return p_ < t_.size() && (t_[p_].token_class == kTokenOperator ||
+                              t_[p_].token_class == kTokenPunctuator) &&
+           t_[p_].text == text;
+  }
+
+  uint32_t conditional() {
+    uint32_t c = binary(1);
+    if (at_operator("?")) {
+      ++p_;
+      conditional();
+      if (at_operator(":")) {
+        ++p_;
+        conditional();
+      }
+    }
+    return c;
+  }
+
+  // The priority of a binary operator, or 0.
+  int priority(const PpToken& k) const {
+    if (k.token_class != kTokenOperator) return 0;
+    static const struct {
+      const char* op;
+      int prio;
+    } kTable[] = {{"*", 10}, {"/", 10}, {"%", 10}, {"+", 9},  {"-", 9},  {"<<", 8},
+                  {">>", 8}, {"<", 7},  {">", 7},  {"<=", 7}, {">=", 7}, {"==", 6},
+                  {"!=", 6}, {"&", 5},  {"^", 4},  {"|", 3},  {"&&", 2}, {"||", 1}};
+    for (const auto& e : kTable)
+      if (k.text == e.op) return e.prio;
+    return 0;
+  }
+
+  uint32_t binary(int min_prio) {
+    uint32_t left = unary();
+    for (;;) {
+      if (p_ >= t_.size()) return left;
+      int prio = priority(t_[p_]);
+      if (prio == 0 || prio < min_prio) return left;
+      std::string op = t_[p_].text;
+      ++p_;
+      uint32_t right = binary(prio + 1);
+      left = apply(op, left, right);
+    }
+  }
+
+  static uint32_t apply(const std::string& op, uint32_t a, uint32_t b) {
+    int32_t sa = to_signed(a), sb = to_signed(b);
+    if (op == "*") return a * b;
+    if (op == "/" || op == "%") {
+      if (b == 0) return a;
+      if (sa == INT32_MIN && sb == -1) return op == "/" ? a : 0u;  // wraps
+      return static_cast<uint32_t>(op == "/" ? sa / sb : sa % sb);
+    }
+    if (op == "+") return a + b;
+    if (op == "-") return a - b;
+    if (op == "<<" || op == ">>") {
+      if (sb >= 32) return 0;
+      if (sb <= 0) return a;
+      if (op == "<<") return a << sb;
+      int64_t v = sa;
+      for (int i = 0; i < sb; ++i) v /= 2;  // each halving rounds toward zero
+      return static_cast<uint32_t>(static_cast<int32_t>(v));
+    }
+    if (op == "<") return sa < sb;
+    if (op == ">") return sa > sb;
+    if (op == "<=") return sa <= sb;
+    if (op == ">=") return sa >= sb;
+    if (op == "==") return a == b;
+    if (op == "!=") return a != b;
+    if (op == "&") return a & b;
+    if (op == "^") return a ^ b;
+    if (op == "|") return a | b;
+    if (op == "&&") return a != 0 && b != 0;
+    return a != 0 || b != 0;  // "||"
+  }
+
+  // A type name from the current position to the ")" that closes it; the
+  // words without the ")" when they form a type name.
+  bool type_name_ahead(size_t from, size_t* close) const {
+    if (from >= t_.size() || t_[from].token_class != kTokenIdentifier ||
+        !is_type_word(t_[from].text))
+      return false;
+    size_t i = from;
+    while (i < t_.size() && (t_[i].token_class == kTokenIdentifier || t_[i].text == "*")) ++i;
+    if (i >= t_.size() || t_[i].text != ")") return false;
+    *close = i;
+    return true;
+  }
+
+  // Skips a bracketed group starting at the current "(" or "[".
+  void skip_group() {
+    int depth = 0;
+    while (p_ < t_.size()) {
+      const std::string& s = t_[p_].text;
+      if (s == "(" || s == "[") ++depth;
+      if (s == ")" || s == "]") --depth;
+      ++p_;
+      if (depth == 0) return;
+    }
+  }
+
+  uint32_t unary() {
+    if (p_ >= t_.size()) return 0;
+    const PpToken& k = t_[p_];
+    if (k.token_class == kTokenOperator) {
+      if (k.text == "!") {
+        ++p_;
+        return unary() == 0;
+      }
+      if (k.text == "-") {
+        ++p_;
+        return 0u - unary();
+      }
+      if (k.text == "~") {
+        ++p_;
+        return ~unary();
+      }
+      if (k.text == "+" || k.text == "&" || k.text == "*" || k.text == "++" || k.text == "--") {
+        ++p_;
+        return unary();
+      }
+    }
+    if (k.token_class == kTokenIdentifier && k.text == "sizeof") {
+      ++p_;
+      size_t close;
+      if (at("(") && type_name_ahead(p_ + 1, &close)) {
+        TokenList words(t_.begin() + static_cast<long>(p_ + 1), t_.begin() + static_cast<long>(close));
+        p_ = close + 1;
+        return static_cast<uint32_t>(type_words_size(words));
+      }
+      // The operand's type: integer expressions are int.
+      unary();
+      return g.types.size(kInt);
+    }
+    if (at("(")) {
+      size_t close;
+      if (type_name_ahead(p_ + 1, &close)) {  // a cast
+        p_ = close + 1;
+        return unary();
+      }
+      ++p_;
+      uint32_t v = conditional();
+      if (at(")")) ++p_;
+      return postfix(v);
+    }
+    ++p_;
+    uint32_t v = 0;
+    if (k.token_class == kTokenValue) {
+      v = k.value;
+    } else if (k.token_class == kTokenFloating) {
+      report_message(59);
+    }
+    return postfix(v);
+  }
+
+  uint32_t postfix(uint32_t v) {
+    for (;;) {
+      if (at_operator(".") || at_operator("->")) {
+        p_ += 2;  // the operator and the member name (already a value)
+        if (p_ > t_.size()) p_ = t_.size();
+      } else if (at("[") || at("(")) {
+        skip_group();
+      } else if (at_operator("++") || at_operator("--")) {
+        ++p_;
+      } else {
+        return v;
+      }
+    }
+  }
+};
+
+}  // namespace
+
+bool is_type_word(const std::string& w) {
+  static const char* const kWords[] = {"char", "short",  "int",      "long", "float",
+                                       "double", "signed", "unsigned", "void"};
+  for (const char* k : kWords)
+    if (w == k) return true;
+  return false;
+}
+
+int type_words_size(const TokenList& words) {
+  int longs = 0;
+  bool has_char = false, has_short = false, has_float = false, has_double = false,
+       has_pointer = false, has_int = false, has_void = false;
+  for (const PpToken& w : words) {
+    if (w.text == "*") {
+      has_pointer = true;
+    } else if (w.text == "long") {
+      ++longs;
+    } else if (w.text == "char") {
+      has_char = true;
+    } else if (w.text == "short") {
+      has_short = true;
+    } else if (w.text == "float") {
+      has_float = true;
+    } else if (w.text == "double") {
+      has_double = true;
+    } else if (w.text == "void") {
+      has_void = true;
+    } else if (w.text == "int" || w.text == "signed" || w.text == "unsigned") {
+      has_int = true;
+    } else {
+      return 0;
+    }
+  }
+  const TypeTable& tt = g.types;
+  if (has_pointer) return tt.size(kPointer);
+  if (has_char) return tt.size(kChar);
+  if (has_short) return tt.size(kShort);
+  if (has_double) return tt.size(longs ? kLongDouble : kDouble);
+  if (has_float) return tt.size(kFloat);
+  if (longs) return tt.size(kLong);
+  if (has_void) return 0;
+  return has_int ? tt.size(kInt) : 0;
+}
+
+void convert_operands(TokenList& line, bool keep_type_words) {
+  TokenList out;
+  for (PpToken& t : line) {
+    switch (t.token_class) {
+      case kTokenSpace:
+      case kTokenEndOfLine:
+        continue;
+      case kTokenIdentifier:
+        if (keep_type_words && (t.text == "sizeof" || is_type_word(t.text))) break;
+        convert_token(t);
+        break;
+      case kTokenNumber:
+      case kTokenCharacter:
+      case kTokenString:
+        convert_token(t);
+        break;
+      default:
+        break;
+    }
+    out.push_back(t);
+  }
+  line.swap(out);
+}
+
+bool parentheses_balance(const TokenList& line) {
+  int depth = 0;
+  for (const PpToken& t : line) {
+    if (t.token_class != kTokenPunctuator) continue;
+    if (t.text == "(") ++depth;
+    if (t.text == ")" && --depth < 0) return false;
+  }
+  return depth == 0;
+}
+
+int32_t evaluate_expression(const TokenList& line) { return Evaluator(line).run(); }
+
+}  // namespace qx::cvthdr

@@ -8,6 +8,7 @@
 
 #include "tests/cvthdr/converter_fixture.h"
 #include "tools/cvthdr/driver.h"
+#include "tools/cvthdr/emit_names.h"
 #include "tools/cvthdr/include_search.h"
 #include "tools/cvthdr/keyword_table.h"
 #include "tools/cvthdr/output_line.h"
@@ -27,6 +28,7 @@ class PreprocessorTest : public ConverterTest {
   void SetUp() override {
     ConverterTest::SetUp();
     qx::cvthdr::install_preprocessor();
+    qx::cvthdr::reset_name_table();
   }
   void TearDown() override {
     ConverterTest::TearDown();

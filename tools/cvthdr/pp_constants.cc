@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "tools/cvthdr/emit_columns.h"
+#include "tools/cvthdr/emit_names.h"
 #include "tools/cvthdr/number_conversion.h"
 #include "tools/cvthdr/output_line.h"
 #include "tools/cvthdr/pp_expand.h"
@@ -169,28 +171,20 @@ ConstantValue constant_value(const Macro& macro) {
   return v;
 }
 
-std::string cobol_constant_name(const std::string& name) {
-  std::string s = name;
-  while (!s.empty() && s.back() == '_') s.pop_back();
-  if (s.size() >= 30) s.resize(29);
-  for (char& c : s) {
-    if (c == '_') c = '-';
-    if (!g.options.keep_case && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  if (!s.empty() && s[0] == '-') s = "1" + s;
-  return s;
-}
-
 void offer_constant(const std::string& name, const Macro& macro) {
   ConstantValue v = constant_value(macro);
   if (v.form == ConstantValue::kNone) return;
   OutputFile* previous = g.output.current;
   if (g.options.constants_file) g.output.current = &g.output.constants;
-  std::string cobol = cobol_constant_name(name);
+  std::string cobol = convert_name(name, NameRole::kTypeLevel);
   bool alias = v.form == ConstantValue::kTypedefAlias || v.form == ConstantValue::kTagAlias;
   put_text(8, alias ? "01" : "78");
   put_text(12, cobol);
-  int clause = 12 + static_cast<int>(cobol.size()) < 30 ? 30 : 47;
+  int clause = first_clause_column(g.output.column);
+  if (clause == 0) {
+    write_line();
+    clause = 30;
+  }
   switch (v.form) {
     case ConstantValue::kTypedefAlias:
       put_text(clause, "is typedef " + v.text + ".");

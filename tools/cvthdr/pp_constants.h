@@ -24,11 +24,6 @@ struct ConstantValue {
 
 ConstantValue constant_value(const Macro& macro);
 
-// The C name as a COBOL name: trailing underscores removed, cut to 29
-// characters when it has 30 or more, underscores become hyphens, a leading
-// hyphen gets the prefix "1"; lower case when -c turned keep-case off.
-std::string cobol_constant_name(const std::string& name);
-
 // Writes the constant or type-alias line of a macro just defined (to the
 // constants file with -S).
 void offer_constant(const std::string& name, const Macro& macro);

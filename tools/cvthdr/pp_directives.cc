@@ -259,9 +259,13 @@ void error_directive() {
     column += static_cast<int>(text.size());
   };
   lay(token_text());
+  bool first = true;
   for (;;) {
     next_token();
     if (at_line_end()) break;
+    // The tokenizer took the space after the directive's name.
+    if (first && g.token.token_class != kTokenSpace) lay(" ");
+    first = false;
     lay(g.token.token_class == kTokenSpace ? " " : token_text());
   }
   display_line(std::string(g.output.line, kOutputLineLength));

@@ -145,10 +145,12 @@ void define_directive() {
     PpToken t = current_token();
     echo.push_back(t);
     if (function_like && t.token_class == kTokenIdentifier) {
-      for (size_t i = 0; i < parameters.size(); ++i)
+      // The last matching parameter wins.
+      for (size_t i = parameters.size(); i-- > 0;)
         if (same_parameter(parameters[i], t.text)) {
           t.token_class = kTokenParameter;
           t.text = std::string(1, static_cast<char>(i));
+          break;
         }
     }
     m.body.push_back(t);

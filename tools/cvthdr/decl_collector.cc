@@ -1,0 +1,171 @@
+#include "tools/cvthdr/decl_collector.h"
+
+#include "tools/cvthdr/decl_parser.h"
+#include "tools/cvthdr/keyword_table.h"
+#include "tools/cvthdr/messages.h"
+#include "tools/cvthdr/number_conversion.h"
+#include "tools/cvthdr/state.h"
+#include "tools/cvthdr/tokenizer.h"
+
+namespace qx::cvthdr {
+
+namespace {
+
+struct Collector {
+  uint8_t state = kStateOther;
+  int depth = 0;
+  int bytes = 0;
+  std::vector<DeclToken> tokens;
+};
+
+Collector collector;
+
+constexpr uint8_t kKeywordTypedef = 27, kKeywordUnion = 28, kKeywordStruct = 25,
+                  kKeywordEnum = 11;
+
+std::string current_text() {
+  return std::string(reinterpret_cast<const char*>(g.token.text), g.token.length);
+}
+
+bool is_punctuator(char c) {
+  return g.token.token_class == kTokenPunctuator && g.token.length == 1 && g.token.text[0] == c;
+}
+
+bool previous_is(uint8_t cls, const char* text = nullptr) {
+  if (collector.tokens.empty()) return false;
+  const DeclToken& last = collector.tokens.back();
+  return last.cls == cls && (text == nullptr || last.text == text);
+}
+
+void clear() {
+  collector.state = kStateOther;
+  collector.depth = 0;
+  collector.bytes = 0;
+  collector.tokens.clear();
+}
+
+void store(const DeclToken& token) {
+  int length = 2 + static_cast<int>(token.text.size());
+  if (token.cls == kTokenValue) length = 6;
+  if (token.cls == kTokenKeyword) length = 3;
+  if (collector.bytes + length > kDeclarationBufferLength) {
+    report_message(58);
+    return;
+  }
+  collector.bytes += length;
+  collector.tokens.push_back(token);
+}
+
+void finish() {
+  std::vector<DeclToken> tokens;
+  tokens.swap(collector.tokens);
+  uint8_t state = collector.state;
+  clear();
+  process_declaration(state, tokens);
+}
+
+}  // namespace
+
+void reset_collector() { clear(); }
+
+uint8_t collector_state() { return collector.state; }
+int collector_depth() { return collector.depth; }
+const std::vector<DeclToken>& collected_tokens() { return collector.tokens; }
+
+void collect_token() {
+  uint8_t cls = g.token.token_class;
+  if (cls == kTokenEndOfLine || cls == kTokenSpace || cls == kTokenEndOfInput) return;
+  if (cls == kTokenDirective || cls == kTokenHashOperator) {
+    std::string text = current_text();
+    report_message(47, &text);
+    return;
+  }
+  // Inside the body of a function definition nothing is kept but the
+  // bracket depth.
+  bool in_body = collector.state == kStateFunctionDefinition && collector.depth > 0;
+  DeclToken token{cls, current_text(), 0, 0};
+  if (is_punctuator('(') || is_punctuator('[') || is_punctuator('{')) {
+    if (collector.depth == 0) {
+      uint8_t s = collector.state;
+      if (is_punctuator('(') && previous_is(kTokenName) &&
+          (s == kStateOther || s == kStateUnion || s == kStateStruct || s == kStateEnum))
+        collector.state = kStatePlainFunction;
+      else if (is_punctuator('{') && s == kStatePlainFunction)
+        collector.state = kStateFunctionDefinition;
+    }
+    if (!in_body) store(token);
+    ++collector.depth;
+    return;
+  }
+  if (is_punctuator(')') || is_punctuator(']') || is_punctuator('}')) {
+    if (collector.depth > 0) --collector.depth;
+    if (!(in_body && collector.depth > 0)) store(token);
+    if (is_punctuator('}') && collector.depth == 0 &&
+        (collector.state == kStatePlainFunction || collector.state == kStateFunctionDefinition))
+      finish();
+    return;
+  }
+  if (in_body) return;
+  if (is_punctuator(';') && collector.depth == 0) {
+    switch (collector.state) {
+      case kStatePlainFunction:
+        if (previous_is(kTokenPunctuator, ")")) {
+          collector.state = kStateFunctionDeclaration;
+          finish();
+        } else {
+          collector.state = kStateFunctionDefinition;
+          store(token);
+        }
+        return;
+      case kStateFunctionDefinition:
+        store(token);
+        return;
+      default:
+        finish();
+        return;
+    }
+  }
+  if (cls == kTokenIdentifier) {
+    if (classify_keyword()) {
+      token.cls = kTokenKeyword;
+      token.code = g.token.text[0];
+      uint8_t s = collector.state;
+      if (collector.depth == 0) {
+        // The kind is taken from the first of these keywords of a data
+        // declaration; function states and typedefs keep theirs.
+        if (s == kStateOther || s == kStateUnion || s == kStateStruct || s == kStateEnum) {
+          if (token.code == kKeywordTypedef) collector.state = kStateTypedef;
+          else if (token.code == kKeywordUnion) collector.state = kStateUnion;
+          else if (token.code == kKeywordStruct) collector.state = kStateStruct;
+          else if (token.code == kKeywordEnum) collector.state = kStateEnum;
+        }
+      } else if (token.code == kKeywordTypedef && s >= kStateTypedef) {
+        report_message(46);
+        collector.tokens.clear();
+        collector.bytes = 0;
+        collector.depth = 0;
+        collector.state = kStateTypedef;
+      }
+    } else {
+      token.cls = kTokenName;
+    }
+    store(token);
+    return;
+  }
+  if (cls == kTokenNumber || cls == kTokenCharacter) {
+    convert_current_token();
+    token.cls = g.token.token_class;
+    if (token.cls == kTokenValue) token.value = token_value();
+  }
+  store(token);
+}
+
+void collect_declaration() {
+  while (!stopping()) {
+    collect_token();
+    if (g.token.token_class == kTokenEndOfLine || g.token.token_class == kTokenEndOfInput) return;
+    next_token();
+  }
+}
+
+}  // namespace qx::cvthdr

@@ -1,0 +1,51 @@
+// The collector: gathers the tokens of one declaration, line after line,
+// decides where it ends and what kind it is, and hands it to the parser.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qx::cvthdr {
+
+// The buffer's limit in bytes (a class byte, a length byte and the text per
+// token).
+constexpr int kDeclarationBufferLength = 9998;
+
+// Collector states.
+enum CollectorState : uint8_t {
+  kStateOther = 0,
+  kStatePlainFunction = 1,
+  kStateFunctionDefinition = 2,
+  kStateFunctionDeclaration = 3,
+  kStateTypedef = 4,
+  kStateUnion = 5,
+  kStateStruct = 6,
+  kStateEnum = 7,
+};
+
+// One stored token: identifiers are class 14, keywords class 17 with
+// their code, numbers and character constants class 15 with their value.
+struct DeclToken {
+  uint8_t cls;
+  std::string text;
+  uint32_t value;
+  uint8_t code;
+};
+
+// Takes the current token into the declaration being collected.
+void collect_token();
+
+// The pipeline's entry: collects the tokens of the current line (the
+// current token first) and leaves the line's end current.
+void collect_declaration();
+
+// Drops a half-collected declaration (the start of a run).
+void reset_collector();
+
+// For tests: the state, the bracket depth and the stored tokens.
+uint8_t collector_state();
+int collector_depth();
+const std::vector<DeclToken>& collected_tokens();
+
+}  // namespace qx::cvthdr

@@ -1,0 +1,133 @@
+#include "tools/cvthdr/decl_layout.h"
+
+#include <algorithm>
+
+#include "tools/cvthdr/state.h"
+
+namespace qx::cvthdr {
+
+namespace {
+
+uint32_t round_up(uint32_t value, uint32_t alignment) {
+  return alignment <= 1 ? value : (value + alignment - 1) / alignment * alignment;
+}
+
+uint8_t largest_table_alignment() {
+  uint8_t largest = 1;
+  for (int t = kChar; t <= kPointer; ++t) largest = std::max(largest, g.types.alignment(t));
+  return largest;
+}
+
+// Opens or joins a bit-field unit in a structure; true when the field
+// shares the open unit.
+bool fits_open_unit(const LayoutState& layout, int width) {
+  int unit_bits = g.types.size(kInt) * 8;
+  return layout.bits >= 0 && width > 0 && layout.bits + width <= unit_bits;
+}
+
+}  // namespace
+
+void set_basic(TypeDesc& t, uint8_t code) {
+  static const int kEntry[] = {-1, kChar, kChar, kChar, kShort, kShort, kInt, kInt,
+                               kLong, kLong, kFloat, kDouble, kLongDouble, -1};
+  t.basic = code;
+  t.cls = t.base_class = code >= kBasicFloat && code <= kBasicLongDouble ? kClassFloating
+                                                                       : kClassBasic;
+  int entry = kEntry[code];
+  t.size = t.base_size = entry < 0 ? 0 : g.types.size(entry);
+  t.alignment = entry < 0 ? 1 : std::max<uint8_t>(1, g.types.alignment(entry));
+}
+
+uint8_t member_alignment(const TypeDesc& t) {
+  uint8_t a = std::max<uint8_t>(1, t.alignment);
+  if (t.cls == kClassStruct || t.cls == kClassUnion) a = std::min(a, largest_table_alignment());
+  return a;
+}
+
+void place_member(Aggregate& a, LayoutState& layout, Member& m, int width) {
+  bool is_union = a.cls == kClassUnion;
+  uint8_t align = member_alignment(m.type);
+  uint16_t size = m.type.size;
+  if (width >= 0) {
+    m.type.cls = kClassBitField;
+    m.type.dimensions = static_cast<uint8_t>(width);
+    if (!is_union && fits_open_unit(layout, width)) {
+      m.shares_unit = true;
+      m.unit_first = layout.unit_member;
+      m.type.size = 0;
+      m.type.alignment = 1;
+      m.offset = static_cast<uint16_t>(layout.offset - g.types.size(kInt));
+      layout.bits += width;
+      a.members.push_back(m);
+      return;
+    }
+    size = m.type.size = g.types.size(kInt);
+    align = m.type.alignment = std::max<uint8_t>(1, g.types.alignment(kInt));
+  }
+  if (is_union) {
+    m.offset = 0;
+    layout.largest = std::max(layout.largest, size);
+  } else {
+    uint32_t at = round_up(layout.offset + layout.pending_pad, align);
+    m.pad_before = static_cast<uint16_t>(at - layout.offset);
+    m.offset = static_cast<uint16_t>(at);
+    layout.offset = at + size;
+    layout.pending_pad = 0;
+    layout.largest = std::max(layout.largest, size);
+  }
+  layout.alignment = std::max(layout.alignment, align);
+  if (width >= 0 && !is_union) {
+    layout.bits = width;
+    layout.unit_member = static_cast<int>(a.members.size());
+  } else {
+    layout.bits = -1;
+  }
+  a.members.push_back(m);
+}
+
+void place_unnamed(Aggregate& a, LayoutState& layout, const TypeDesc& t, int width) {
+  if (a.cls == kClassUnion) {
+    uint16_t size = width >= 0 ? (width > 0 ? g.types.size(kInt) : 0) : t.size;
+    layout.largest = std::max(layout.largest, size);
+    return;
+  }
+  if (width == 0) {
+    layout.bits = -1;
+    return;
+  }
+  if (width > 0) {
+    if (fits_open_unit(layout, width)) {
+      layout.bits += width;
+      return;
+    }
+    uint8_t align = std::max<uint8_t>(1, g.types.alignment(kInt));
+    uint32_t start = layout.offset + layout.pending_pad;
+    uint32_t at = round_up(start, align);
+    layout.pending_pad = static_cast<uint16_t>(layout.pending_pad + (at - start) + g.types.size(kInt));
+    layout.bits = width;
+    layout.unit_member = -1;
+    layout.alignment = std::max(layout.alignment, align);
+    return;
+  }
+  uint8_t align = member_alignment(t);
+  uint32_t start = layout.offset + layout.pending_pad;
+  uint32_t at = round_up(start, align);
+  layout.pending_pad = static_cast<uint16_t>(layout.pending_pad + (at - start) + t.size);
+  layout.alignment = std::max(layout.alignment, align);
+  layout.bits = -1;
+}
+
+void finish_layout(Aggregate& a, LayoutState& layout) {
+  a.alignment = std::max<uint8_t>(1, layout.alignment);
+  if (a.cls == kClassUnion) {
+    a.size = static_cast<uint16_t>(round_up(layout.largest, a.alignment));
+    for (Member& m : a.members) m.pad_after = static_cast<uint16_t>(a.size - m.type.size);
+    a.trailing_pad = 0;
+    return;
+  }
+  uint32_t end = layout.offset + layout.pending_pad;
+  a.size = static_cast<uint16_t>(round_up(end, a.alignment));
+  a.trailing_pad = static_cast<uint16_t>(a.size - layout.offset);
+}
+
+}  // namespace qx::cvthdr

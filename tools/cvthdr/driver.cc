@@ -10,6 +10,7 @@
 #include "tools/cvthdr/console_io.h"
 #include "tools/cvthdr/conventions.h"
 #include "tools/cvthdr/copy_file_frame.h"
+#include "tools/cvthdr/decl_install.h"
 #include "tools/cvthdr/file_names.h"
 #include "tools/cvthdr/include_list.h"
 #include "tools/cvthdr/include_search.h"
@@ -38,6 +39,7 @@ void query_system() {
 // stops here.
 bool start_up() {
   query_system();
+  install_declarations();
   create_record_store(&g.macro_store);
   create_record_store(&g.declaration_store);
   if (!read_command_line()) {

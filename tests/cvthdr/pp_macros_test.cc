@@ -175,6 +175,12 @@ TEST_F(Macros, ANameWithoutParenthesisOrSpaceGivesMessageSeventy) {
                    "       78  Q                 value \"x\"."}));
 }
 
+TEST_F(Macros, ANameAtTheEndOfTheInputIsAnEmptyMacro) {
+  EXPECT_EQ(convert("#define LAST"), Lines{});
+  EXPECT_EQ(kind("LAST"), kMacroEmpty);
+  EXPECT_EQ(out, "");
+}
+
 TEST_F(Macros, UndefineRemovesTheMacro) {
   EXPECT_EQ(convert("#define A 1\n#undef A\n#ifdef A\n#define B 1\n#endif\n#define A 2\n#undef NONE\n"),
             (Lines{"       78  A                 value           1.",

@@ -132,7 +132,7 @@ void define_directive() {
       }
     }
     if (!at_line_end()) next_token();
-  } else if (g.token.token_class != kTokenSpace) {
+  } else if (g.token.token_class != kTokenSpace && !at_line_end()) {
     report_message(70, &name);
   }
   if (g.token.token_class == kTokenSpace && !at_line_end()) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "tests/cvthdr/pp_test_support.h"
+#include "tools/cvthdr/decl_install.h"
 #include "tools/cvthdr/pp_directives.h"
 #include "tools/cvthdr/pp_macros.h"
 
@@ -78,6 +79,14 @@ TEST_F(Directives, UnbalancedParenthesesMakeTheConditionFalse) {
             (Lines{"", "Unbalanced parentheses in condition; condition is false", constant("B", 2),
                    constant("C", 3)}));
   EXPECT_EQ(out, "Unbalanced parentheses in condition; condition is false\n");
+}
+
+TEST_F(Directives, TheDeclarationAfterAnUnbalancedConditionIsConvertedNormally) {
+  install_declarations();
+  EXPECT_EQ(convert("#if (1\ntypedef int S;\n#endif\ntypedef int T;\n#if 1\ntypedef int U;\n#endif\n"),
+            (Lines{"", "Unbalanced parentheses in condition; condition is false",
+                   "       01  T                 is typedef       usage int.",
+                   "       01  U                 is typedef       usage int."}));
 }
 
 TEST_F(Directives, TheConditionalStateCarriesOverFromOneFileToTheNext) {

@@ -70,6 +70,27 @@ std::vector<std::string> empty_copy_file() {
   };
 }
 
+// The copy file of sub/x.h (below): the frame around what its declarations
+// convert to, with the comment lines of the echo modes left out; in
+// listing mode every declaration gives message 42 instead.
+std::vector<std::string> x_h_copy_file(bool listing = false) {
+  std::vector<std::string> lines = empty_copy_file();
+  std::vector<std::string> body =
+      listing ? std::vector<std::string>{"", "Declaration not converted", "",
+                                         "Declaration not converted"}
+              : std::vector<std::string>{
+                    "       01  T                 is typedef       usage int."};
+  lines.insert(lines.end() - 2, body.begin(), body.end());
+  return lines;
+}
+
+std::vector<std::string> without_comments(std::vector<std::string> lines) {
+  lines.erase(std::remove_if(lines.begin(), lines.end(),
+                             [](const std::string& l) { return !l.empty() && l[0] == '*'; }),
+              lines.end());
+  return lines;
+}
+
 class Cvthdr : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -109,7 +130,7 @@ TEST_F(Cvthdr, EmptyCommandLineShowsTheHelpAndWritesNothing) {
 TEST_F(Cvthdr, AHeaderWithADirectoryGivesItsCopyFileHere) {
   cvttest::Run r = run_cvthdr(dir.path(), {"-CP", "sub/x.h"});
   EXPECT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_EQ(file_lines(file("x.cpy")), empty_copy_file());
+  EXPECT_EQ(without_comments(file_lines(file("x.cpy"))), x_h_copy_file(true));
   EXPECT_FALSE(exists("sub/x.cpy"));
 }
 
@@ -145,7 +166,7 @@ TEST_F(Cvthdr, ConstantsFileOutputNameAndTrace) {
   fs::create_directories(fs::path(dir.path()) / "out");
   cvttest::Run r = run_cvthdr(dir.path(), {"-S", "-o", "out/y.cpy", "-ddd", "sub/x.h"});
   EXPECT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_EQ(file_lines(file("out/y.cpy")), empty_copy_file());
+  EXPECT_EQ(without_comments(file_lines(file("out/y.cpy"))), x_h_copy_file());
   EXPECT_TRUE(exists("out/y.78"));
   EXPECT_FALSE(exists("out/y.ext"));  // opened with the first external item only
   // Trace mode shows every output line and the macro count.
@@ -208,7 +229,7 @@ TEST_F(Cvthdr, SlashWords) {
     std::string absolute = (fs::path(dir.path()) / "sub" / "x.h").string();
     cvttest::Run r = run_cvthdr(dir.path(), {absolute});
     EXPECT_EQ(r.exit_code, 0) << r.out;
-    EXPECT_EQ(file_lines(file("x.cpy")), empty_copy_file());
+    EXPECT_EQ(file_lines(file("x.cpy")), x_h_copy_file());
     cvttest::Run missing = run_cvthdr(dir.path(), {"-q", "/v", absolute});
     EXPECT_EQ(missing.exit_code, 1);
   } else {
@@ -216,7 +237,7 @@ TEST_F(Cvthdr, SlashWords) {
     cvttest::Run r = run_cvthdr(dir.path(), {"/v", "sub/x.h"});
     EXPECT_EQ(r.exit_code, 0) << r.out;
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(file_lines(file("x.cpy")), empty_copy_file());
+    EXPECT_EQ(file_lines(file("x.cpy")), x_h_copy_file());
   }
 }
 
@@ -250,7 +271,7 @@ TEST_F(Cvthdr, NotFoundPromptKeys) {
     std::string expected = prompt + c.shown;
     // The output is named after the name on the command line.
     if (c.exit_code == 0) {
-      EXPECT_EQ(file_lines(file("nothere.cpy")), empty_copy_file());
+      EXPECT_EQ(file_lines(file("nothere.cpy")), x_h_copy_file());
     }
     EXPECT_EQ(r.out.substr(0, expected.size()), expected) << c.keys;
   }
@@ -282,7 +303,7 @@ TEST_F(Cvthdr, AmpersandContinuesTheCommandLine) {
   cvttest::Run r = run_cvthdr(dir.path(), {"-q", "&"}, "-o y.cpy sub/x.h\n");
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_NE(r.out.find("Continue the command line: "), std::string::npos);
-  EXPECT_EQ(file_lines(file("y.cpy")), empty_copy_file());
+  EXPECT_EQ(file_lines(file("y.cpy")), x_h_copy_file());
 }
 
 }  // namespace

@@ -219,6 +219,38 @@ TEST_F(Pack, ValuesCapTheAlignmentsAndTheStackRestoresThem) {
   }
 }
 
+TEST_F(Pack, StructureLayoutFollowsThePackValue) {
+  install_declarations();
+  const std::string s = "typedef struct { char c; short s; double d; } ";
+  // pack(4) caps the double at 4 and leaves the short at 2 after the char;
+  // push with a value applies it; pop restores the table of the command line.
+  EXPECT_EQ(convert(s + "N;\n#pragma pack(push, 1)\n" + s + "P;\n#pragma pack(4)\n" + s +
+                    "Q;\n#pragma pack(pop)\n" + s + "R;\n"),
+            (Lines{
+                "       01  N                 is typedef.",
+                "        02 c                 usage char.",
+                "        02 filler            pic x(1).",
+                "        02 s                 usage short.",
+                "        02 filler            pic x(4).",
+                "        02 d                 usage d-float.",
+                "       01  P                 is typedef.",
+                "        02 c                 usage char.",
+                "        02 s                 usage short.",
+                "        02 d                 usage d-float.",
+                "       01  Q                 is typedef.",
+                "        02 c                 usage char.",
+                "        02 filler            pic x(1).",
+                "        02 s                 usage short.",
+                "        02 d                 usage d-float.",
+                "       01  R                 is typedef.",
+                "        02 c                 usage char.",
+                "        02 filler            pic x(1).",
+                "        02 s                 usage short.",
+                "        02 filler            pic x(4).",
+                "        02 d                 usage d-float.",
+            }));
+}
+
 TEST_F(Pack, AtMostThirtyValuesAreSaved) {
   std::string header;
   for (int i = 0; i < 31; ++i) header += "#pragma pack(push, 1)\n";

@@ -14,6 +14,7 @@
 #include "tools/cvthdr/output_line.h"
 #include "tools/cvthdr/pipeline.h"
 #include "tools/cvthdr/state.h"
+#include "tools/cvthdr/type_table.h"
 
 namespace cvttest {
 
@@ -23,6 +24,7 @@ class CopyFileTest : public ConverterTest {
     ConverterTest::SetUp();
     qx::cvthdr::install_declarations();
     qx::cvthdr::build_keyword_table();
+    qx::cvthdr::save_type_table();  // as after the command line
     g_reserved = true;
   }
   void TearDown() override {

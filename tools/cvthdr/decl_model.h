@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -106,7 +107,7 @@ struct TypedefEntry {
 
 // The tables of the run.
 struct DeclTables {
-  std::vector<Aggregate> aggregates;
+  std::deque<Aggregate> aggregates;  // references stay valid as it grows
   std::map<std::string, int> tags;  // tag or function name -> aggregate
   std::map<std::string, TypedefEntry> typedefs;
   std::map<std::string, NameKind> declared;

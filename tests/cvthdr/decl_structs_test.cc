@@ -1,0 +1,216 @@
+// Structures, unions and enumerations: their copy-file form (members,
+// fillers, tables, redefinitions, enumerator constants) and their layout,
+// which must equal the C compiler's for the same header.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "platform/spawn.h"
+#include "tests/cvthdr/copy_file_run.h"
+#include "tools/cvthdr/decl_model.h"
+#include "tools/cvthdr/pp_directives.h"
+
+namespace {
+
+using cvttest::at_columns;
+using cvttest::CopyFileTest;
+using namespace qx::cvthdr;
+
+class Structs : public CopyFileTest {};
+
+TEST_F(Structs, PaddingBeforeAMemberAndAtTheEnd) {
+  EXPECT_EQ(convert("struct A { char c; int i; };\n"
+                    "struct B { int i; char c; };\n"),
+            at_columns({"8:01|12:A|30:is typedef.",
+                        "9:02|12:c|30:usage char.",
+                        "9:02|12:filler|30:pic x(3).",
+                        "9:02|12:i|30:usage int.",
+                        "",
+                        "8:01|12:B|30:is typedef.",
+                        "9:02|12:i|30:usage int.",
+                        "9:02|12:c|30:usage char.",
+                        "9:02|12:filler|30:pic x(3).",
+                        ""}));
+}
+
+TEST_F(Structs, UnionMembersRedefineTheFirst) {
+  EXPECT_EQ(convert("union U { char c; short s; long l; };\n"),
+            at_columns({"8:01|12:U|30:is typedef.",
+                        "9:02|12:1U.",
+                        "10:03|14:c|30:usage char.",
+                        "10:03|14:filler|30:pic x(3).",
+                        "9:02|12:filler redefines 1U.",
+                        "10:03|14:s|30:usage short.",
+                        "10:03|14:filler|30:pic x(2).",
+                        "9:02|12:filler redefines 1U.",
+                        "10:03|14:l|30:usage long.",
+                        ""}));
+}
+
+TEST_F(Structs, TablesNestedGroupsAndNamedTypes) {
+  EXPECT_EQ(convert("struct A { char c; int i; };\n"
+                    "struct C { unsigned char b[4]; struct A a; struct { short x; } in;\n"
+                    "  long t[2][3]; char name[8]; void *p[2]; long n[2]; };\n"
+                    "typedef struct A AT;\n"
+                    "typedef struct { int k; } K;\n"),
+            at_columns({"8:01|12:A|30:is typedef.",
+                        "9:02|12:c|30:usage char.",
+                        "9:02|12:filler|30:pic x(3).",
+                        "9:02|12:i|30:usage int.",
+                        "",
+                        "8:01|12:1C|30:is typedef.",  // after the member c of A
+                        "9:02|12:b occurs 4|30:usage uns-char.",
+                        "9:02|12:1a|30:usage a.",  // "a" meets the tag A
+                        "9:02|12:1in.",            // IN is reserved
+                        "10:03|14:x|30:usage short.",
+                        "9:02|12:filler|30:pic x(2).",
+                        "9:02|12:t occurs 2.",
+                        "10:03|14:filler occurs 3|30:usage long.",
+                        "9:02|12:1name|30:pic x(8).",
+                        "9:02|12:p occurs 2|30:usage data-pointer.",
+                        "9:02|12:n occurs 2|30:usage long.",
+                        "",
+                        "8:01|12:1AT|30:is typedef|47:usage a.",  // AT is reserved
+                        // The typedef name comes after its member k.
+                        "8:01|12:1K|30:is typedef.",
+                        "9:02|12:k|30:usage int."}));
+}
+
+TEST_F(Structs, Enumerations) {
+  EXPECT_EQ(convert("enum E { R = 1 << 2, G, NEG = -1, CH = 'A', AGAIN = G + 1 };\n"
+                    "typedef enum { X1, X2 } EN;\n"
+                    "typedef enum E ET;\n"
+                    "struct S { enum E e; };\n"),
+            at_columns({"8:01|12:E|30:is typedef usage uns-int.",
+                        "8:78|12:r|47:value|53:          4.",
+                        "8:78|12:g|47:value|53:          5.",
+                        "8:78|12:neg|47:value|53: 4294967295.",
+                        "8:78|12:1ch|47:value|53:         65.",  // CH is reserved
+                        "8:78|12:again|47:value|53:          6.",
+                        "",
+                        "8:78|12:x1|47:value|53:          0.",
+                        "8:78|12:x2|47:value|53:          1.",
+                        "",
+                        "8:01|12:EN|30:is typedef usage uns-int.",
+                        "8:01|12:ET|30:is typedef|47:usage e.",
+                        "8:01|12:S|30:is typedef.",
+                        "9:02|12:1e|30:usage e.",  // the member meets the tag E
+                        ""}));
+}
+
+TEST_F(Structs, BitFieldsShareAUnitOfInt) {
+  EXPECT_EQ(convert("struct F { int a : 3; unsigned b : 30; int c : 2; };\n"),
+            at_columns({"8:01|12:F|30:is typedef.",
+                        "9:02|12:a.",
+                        "10:03|14:a|30:usage uns-int.|61:*> 3 bits",
+                        "9:02|12:b.",
+                        "10:03|14:b|30:usage uns-int.|61:*> 30 bits",
+                        "9:02|12:filler redefines b.",
+                        "10:03|14:c|30:usage uns-int.|61:*> 2 bits",
+                        ""}));
+}
+
+// --- The layout against the C compiler of the 32-bit table's target.
+
+const char kLayoutHeader[] =
+    "struct L1 { char c; int i; };\n"
+    "struct L2 { int i; char c; };\n"
+    "struct L3 { char c; double d; };\n"
+    "struct L4 { char c; struct L1 s; char e; };\n"
+    "struct L5 { short h; char c[3]; long double x; };\n"
+    "union L6 { char c; short s; long l; };\n"
+    "struct L7 { char a; union L6 u; char b; struct { char x; short y; } in; };\n"
+    "struct L8 { int a : 3; int b : 30; int c : 2; char d; int e : 4; };\n"
+    "struct L9 { char a; void *p; char b[5]; int (*f)(int); float g; };\n"
+    "typedef char TC;\n"
+    "struct L10 { double d; TC t; };\n"
+    "struct L11 { char c; long t[2][3]; unsigned short u; };\n"
+    "enum L12e { A1, A2 };\n"
+    "struct L12 { char c; enum L12e e; };\n"
+    "#pragma pack(1)\n"
+    "struct P1 { char c; int i; short s; };\n"
+    "#pragma pack(2)\n"
+    "struct P2 { char c; int i; double d; };\n"
+    "#pragma pack(4)\n"
+    "struct P4 { char c; short s; double d; };\n"
+    "struct P4b { char c; struct L3 l; };\n"
+    "#pragma pack()\n"
+    "struct P0 { char c; struct P1 p; double d; };\n";
+
+struct Layout {
+  std::map<std::string, unsigned> values;  // "S" size, "S.m" offset
+};
+
+// The compiler's sizes and offsets, read from its assembly output.
+bool compiler_layout(const qxtest::TempDir& dir, const std::vector<std::string>& probes,
+                     Layout* out) {
+  std::string c = "#include <stddef.h>\n#include \"l.h\"\n";
+  for (size_t i = 0; i < probes.size(); ++i) {
+    const std::string& p = probes[i];
+    size_t dot = p.find('.');
+    std::string tag = p.substr(0, dot);
+    std::string kw = tag[0] == 'L' && tag == "L6" ? "union " : "struct ";
+    std::string expr = dot == std::string::npos
+                           ? "sizeof(" + kw + tag + ")"
+                           : "offsetof(" + kw + tag + ", " + p.substr(dot + 1) + ")";
+    c += "const unsigned q" + std::to_string(i) + " = " + expr + ";\n";
+  }
+  qxtest::write_file(dir.file("l.c"), c);
+  int code = -1;
+  platform::SpawnOptions options;
+  options.directory = dir.path();
+  options.stderr_path = dir.file("l.err");
+  std::vector<std::string> argv{"i686-w64-mingw32-gcc", "-mlong-double-64", "-S", "-o", "l.s",
+                                "l.c"};
+  if (platform::spawn_and_wait("i686-w64-mingw32-gcc", argv, true, &code, options) !=
+          platform::kOk ||
+      code != 0) {
+    ADD_FAILURE() << qxtest::read_file(dir.file("l.err"));
+    return false;
+  }
+  std::istringstream s(qxtest::read_file(dir.file("l.s")));
+  std::string line, label;
+  while (std::getline(s, line)) {
+    if (line.size() > 3 && line[0] == '_' && line[1] == 'q' && line.back() == ':') {
+      label = line.substr(2, line.size() - 3);
+    } else if (!label.empty() && line.find(".long") != std::string::npos) {
+      out->values[probes[std::stoul(label)]] =
+          static_cast<unsigned>(std::stoul(line.substr(line.find(".long") + 5)));
+      label.clear();
+    } else if (!label.empty() && (line.find(".space") != std::string::npos ||
+                                  line.find(".zero") != std::string::npos)) {
+      out->values[probes[std::stoul(label)]] = 0;  // a zero constant
+      label.clear();
+    }
+  }
+  return out->values.size() == probes.size();
+}
+
+TEST_F(Structs, LayoutEqualsTheCompilers) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the cross compiler is run from the Linux build";
+#else
+  qxtest::write_file(dir.file("l.h"), kLayoutHeader);
+  install_preprocessor();
+  convert(kLayoutHeader);
+  std::vector<std::string> probes;
+  Layout mine;
+  for (const Aggregate& a : decl.aggregates) {
+    if (a.tag.empty() || a.cls == kClassEnum) continue;
+    probes.push_back(a.tag);
+    mine.values[a.tag] = a.size;
+    for (const Member& m : a.members) {
+      if (m.type.cls == kClassBitField) continue;  // offsetof does not take them
+      probes.push_back(a.tag + "." + m.c_name);
+      mine.values[a.tag + "." + m.c_name] = m.offset;
+    }
+  }
+  ASSERT_EQ(mine.values.count("P0"), 1u);  // the whole header was read
+  Layout theirs;
+  if (!compiler_layout(dir, probes, &theirs)) GTEST_SKIP() << "i686-w64-mingw32-gcc not usable";
+  for (const std::string& p : probes) EXPECT_EQ(mine.values[p], theirs.values[p]) << p;
+#endif
+}
+
+}  // namespace

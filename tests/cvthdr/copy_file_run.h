@@ -3,6 +3,7 @@
 // trailing spaces removed).
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,7 @@ inline std::string at_columns(const std::string& spec) {
   return line;
 }
 
-inline std::vector<std::string> at_columns(const std::vector<std::string>& specs) {
+inline std::vector<std::string> at_columns(std::initializer_list<std::string> specs) {
   std::vector<std::string> lines;
   for (const std::string& s : specs) lines.push_back(s.empty() ? "" : at_columns(s));
   return lines;

@@ -79,7 +79,16 @@ std::vector<std::string> x_h_copy_file(bool listing = false) {
       listing ? std::vector<std::string>{"", "Declaration not converted", "",
                                          "Declaration not converted"}
               : std::vector<std::string>{
-                    "       01  T                 is typedef       usage int."};
+                    "       01  T                 is typedef       usage int.",
+                    "       end program \"c_typedefs\".",
+                    "       program-id. \"c_typedefs\" is external.",
+                    "       special-names.",
+                    "           call-convention default-convention-val is default-conv.",
+                    "      $set constant f \"f\"",
+                    "       entry f default-conv",
+                    "           returning         int",
+                    "           .",
+                    ""};
   lines.insert(lines.end() - 2, body.begin(), body.end());
   return lines;
 }

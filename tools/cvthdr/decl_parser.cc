@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tools/cvthdr/decl_layout.h"
+#include "tools/cvthdr/emit_functions.h"
 #include "tools/cvthdr/emit_names.h"
 #include "tools/cvthdr/emit_types.h"
 #include "tools/cvthdr/messages.h"
@@ -683,6 +684,9 @@ std::vector<TypeDesc> read_parameters(bool* empty) {
       report_missing_type(s, first);
       Declarator d;
       read_declarator(d, false);
+      // An array parameter is a pointer to its element, as in C.
+      if (!d.derivations.empty() && d.derivations[0].kind == kDeriveArray)
+        d.derivations[0] = derivation(kDerivePointer);
       TypeDesc p = complete(s.type, d);
       if (p.cls == kClassBasic && p.basic == kBasicVoid && d.derivations.empty() && list.empty() &&
           cur.is(")")) {
@@ -748,6 +752,34 @@ void typedef_declaration(bool external) {
   if (!declared_any && !external) report_message(50);
 }
 
+// A function declaration: the first declarator only.
+void function_declaration(const Specifiers& s) {
+  Declarator d;
+  read_declarator(d, false);
+  if (!d.has_name || d.derivations.empty()) return;
+  const Derivation& f = d.derivations[0];
+  // Empty parentheses, and a name and list inside parentheses, are not
+  // converted.
+  if (f.kind != kDeriveFunction || f.empty_list || f.in_parentheses) return;
+  auto found = decl.tags.find(d.name);
+  if (found != decl.tags.end()) {
+    if (decl.aggregates[found->second].cls != kClassFunction) {
+      std::string name = d.name;
+      report_message(55, &name);
+    }
+    return;
+  }
+  Aggregate fn;
+  fn.cls = kClassFunction;
+  fn.tag = d.name;
+  fn.defined = true;
+  decl.aggregates.push_back(fn);
+  decl.tags[d.name] = static_cast<int>(decl.aggregates.size()) - 1;
+  TypeDesc result = complete(s.type, d);
+  if (s.type.convention && !d.convention) result.convention = s.type.convention;
+  emit_function(d.name, convert_name(d.name, NameRole::kTypeLevel), result, f.parameters);
+}
+
 }  // namespace
 
 bool enumerator_value(const std::string& name, int32_t* value) {
@@ -791,6 +823,7 @@ void process_declaration(uint8_t state, const std::vector<DeclToken>& tokens) {
     }
     return;
   }
+  if (state == kStateFunctionDeclaration) function_declaration(s);
 }
 
 }  // namespace qx::cvthdr

@@ -1,0 +1,136 @@
+// Function declarations: program blocks per calling convention, entries,
+// parameter and returning lines, structures passed by value.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/cvthdr/copy_file_run.h"
+#include "tools/cvthdr/state.h"
+
+namespace {
+
+using cvttest::at_columns;
+using cvttest::CopyFileTest;
+
+class Functions : public CopyFileTest {
+ protected:
+  // The lines from the "$set constant" line of `name` to its empty line.
+  std::vector<std::string> entry_of(const std::vector<std::string>& lines,
+                                    const std::string& name) {
+    auto start = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.rfind("      $set constant " + name + " ", 0) == 0;
+    });
+    auto end = std::find(start, lines.end(), "");
+    return std::vector<std::string>(start, end);
+  }
+};
+
+TEST_F(Functions, BlocksPerConventionAndBasicParameters) {
+  EXPECT_EQ(convert("int f(void);\n"
+                    "long g(int a, char *s, unsigned char *u, signed char *sc, void *v,\n"
+                    "       double d, ...);\n"
+                    "void h();\n"
+                    "int f(long);\n"
+                    "int __stdcall w(int);\n"
+                    "typedef int I;\n"),
+            at_columns({"8:end program|20:\"c_typedefs\".",
+                        "8:program-id.|20:\"c_typedefs\"|33:is external.",
+                        "8:special-names.",
+                        "12:call-convention default-convention-val is default-conv.",
+                        "7:$set constant f \"f\"",
+                        "8:entry f default-conv",
+                        "12:returning|30:int",
+                        "12:.",
+                        "",
+                        "7:$set constant g \"g\"",
+                        "8:entry g default-conv using",
+                        "16:by value|30:int",
+                        "16:by reference|30:any",
+                        "16:by reference|30:uns-char",
+                        "16:by reference|30:char",
+                        "16:by value|30:data-pointer",
+                        "16:by value|30:d-float",
+                        "16:by value|30:any",
+                        "12:returning|30:long",
+                        "12:.",
+                        "",
+                        "8:end program|20:\"c_typedefs\".",
+                        "8:program-id.|20:\"c_typedefs\"|33:is external.",
+                        "8:special-names.",
+                        "12:call-convention std-convention-val is std-conv.",
+                        "7:$set constant w \"w\"",
+                        "8:entry w std-conv using",
+                        "16:by value|30:int",
+                        "12:returning|30:int",
+                        "12:.",
+                        "",
+                        // A type after a function entry starts a new block.
+                        "8:end program|20:\"c_typedefs\".",
+                        "8:program-id.|20:\"c_typedefs\"|33:is external.",
+                        "8:special-names.",
+                        "12:call-convention std-convention-val is std-conv.",
+                        "8:01|12:I|30:is typedef|47:usage int."}));
+}
+
+TEST_F(Functions, StructuresAndPointers) {
+  std::vector<std::string> lines =
+      convert("struct S12 { int a, b, c; };\n"
+              "struct S8 { int a, b; };\n"
+              "struct S5 { char a[5]; };\n"
+              "struct S4 { int a; };\n"
+              "typedef struct S8 T8;\n"
+              "enum E { E0 };\n"
+              "void bv(struct S12 a, struct S8 b, struct S5 c, struct S4 d, struct Nodef n);\n"
+              "T8 *rp(T8 *p, struct S8 *q, int **pp, int (*fp)(int), enum E e, long a[4]);\n"
+              "struct S8 rs(void);\n"
+              "struct Nodef rn(enum E *e);\n"
+              "int (*rf(int))(int);\n");
+  EXPECT_EQ(entry_of(lines, "bv"),
+            at_columns({"7:$set constant bv \"bv\"",
+                        "8:entry bv default-conv using",
+                        "16:by value|30:s12"}));  // then messages 44 and 45
+  std::vector<std::string> after_messages(
+      std::find(lines.begin(), lines.end(),
+                "the bytes after the first 4 are passed as 4-byte pieces"),
+      lines.end());
+  ASSERT_FALSE(after_messages.empty());
+  after_messages.erase(after_messages.begin());
+  after_messages.resize(std::find(after_messages.begin(), after_messages.end(), "") -
+                        after_messages.begin());
+  EXPECT_EQ(after_messages, at_columns({"16:by value any *> Length must be 4 bytes",
+                                        "16:by value any *> Length must be 4 bytes",
+                                        "16:by value|30:s8",
+                                        "16:by value any *> Length must be 4 bytes",
+                                        "16:by value|30:s5",
+                                        "16:by value any *> Length must be 1 bytes",
+                                        "16:by value|30:s4",
+                                        "16:by value|30:any",
+                                        "12:."}));
+  EXPECT_EQ(entry_of(lines, "rp"),
+            at_columns({"7:$set constant rp \"rp\"",
+                        "8:entry rp default-conv using",
+                        "16:by reference|30:t8",
+                        "16:by value|30:data-pointer",
+                        "16:by reference|30:data-pointer",
+                        "16:by value|30:proc-pointer",
+                        "16:by value|30:e",
+                        "16:by reference|30:long",  // an array parameter is a pointer
+                        "12:returning|30:data-pointer",
+                        "12:."}));
+  EXPECT_EQ(entry_of(lines, "rs"), at_columns({"7:$set constant rs \"rs\"",
+                                               "8:entry rs default-conv",
+                                               "12:returning|30:s8", "12:."}));
+  EXPECT_EQ(entry_of(lines, "rn"),
+            at_columns({"7:$set constant rn \"rn\"", "8:entry rn default-conv using",
+                        "16:by value|30:data-pointer", "12:returning|30:any", "12:."}));
+  EXPECT_TRUE(entry_of(lines, "rf").empty());  // the name and list inside parentheses
+}
+
+TEST_F(Functions, DefinitionsAndOldStyleDefinitionsConvertNothing) {
+  EXPECT_EQ(convert("int body(int a) { int x; if (a) { return 1; } return 0; }\n"
+                    "int old(a, b) int a; char *b; { return a; }\n"
+                    "typedef int Stays;\n"),
+            at_columns({"8:01|12:Stays|30:is typedef|47:usage int."}));
+}
+
+}  // namespace

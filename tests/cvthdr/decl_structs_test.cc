@@ -138,6 +138,7 @@ const char kLayoutHeader[] =
     "#pragma pack()\n"
     "struct P0 { char c; struct P1 p; double d; };\n";
 
+#ifndef _WIN32
 struct Layout {
   std::map<std::string, unsigned> values;  // "S" size, "S.m" offset
 };
@@ -186,6 +187,7 @@ bool compiler_layout(const qxtest::TempDir& dir, const std::vector<std::string>&
   }
   return out->values.size() == probes.size();
 }
+#endif
 
 TEST_F(Structs, LayoutEqualsTheCompilers) {
 #ifdef _WIN32

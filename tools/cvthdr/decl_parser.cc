@@ -306,6 +306,7 @@ struct Derivation {
   bool in_parentheses = false;
   std::vector<TypeDesc> parameters;  // a function's parameters
   bool empty_list = false;
+  bool dropped = false;  // an array bound after the second
 };
 
 Derivation derivation(DerivationKind kind) {
@@ -380,11 +381,12 @@ void read_declarator(Declarator& d, bool inner) {
       int32_t v = expression();
       while (!cur.at_end() && !cur.is("]")) ++cur.at;
       if (cur.is("]")) ++cur.at;
-      if (++bounds <= 2) {
-        Derivation a = derivation(kDeriveArray);
-        a.bound = static_cast<uint16_t>(v);
-        suffixes.push_back(a);
-      }
+      // Bounds after the second are dropped from the copy file but still
+      // count in the size.
+      Derivation a = derivation(kDeriveArray);
+      a.bound = static_cast<uint16_t>(v);
+      a.dropped = ++bounds > 2;
+      suffixes.push_back(a);
       continue;
     }
     if (cur.is("(")) {
@@ -440,7 +442,7 @@ TypeDesc complete(const TypeDesc& base, const Declarator& d) {
       uint32_t count = 1;
       t.dimensions = 0;
       while (i < v.size() && v[i].kind == kDeriveArray) {
-        if (t.dimensions < 2) t.bound[t.dimensions++] = v[i].bound;
+        if (!v[i].dropped && t.dimensions < 2) t.bound[t.dimensions++] = v[i].bound;
         count *= v[i].bound;
         ++i;
       }
@@ -738,8 +740,10 @@ void typedef_declaration(bool external) {
       decl.declared[d.name] = external ? NameKind::kDeclared : NameKind::kTypeName;
       if (!external) {
         decl.typedefs[d.name] = TypedefEntry{t, cobol};
-        bool undefined_tag = t.cls == kClassNone;
-        if (!undefined_tag && t.cls != kClassFunction) emit_typedef(d.name, cobol, t);
+        // A tag without definition, a function type and an invalid
+        // combination of type keywords have nothing to write.
+        if (t.cls != kClassNone && t.cls != kClassFunction && t.cls != kClassInvalid)
+          emit_typedef(d.name, cobol, t);
       }
     }
     while (!cur.at_end() && !cur.is(",")) {

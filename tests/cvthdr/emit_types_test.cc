@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/cvthdr/copy_file_run.h"
+#include "tools/cvthdr/file_names.h"
 
 namespace {
 
@@ -30,6 +31,39 @@ TEST_F(Types, BasicTypedefs) {
                         "8:01|12:T|30:is typedef.",
                         "9:02|12:filler occurs 10|30:pic x(5).",
                         "8:01|12:LD|30:is typedef|47:usage d-l-float."}));
+}
+
+}  // namespace
+
+namespace {
+
+using cvttest::at_columns;
+using namespace qx::cvthdr;
+
+class Externals : public cvttest::CopyFileTest {};
+
+TEST_F(Externals, ExternItemsGoToTheExternalsFile) {
+  set_field(g.names.externals, dir.file("out.ext"));
+  EXPECT_EQ(convert("struct P { int x; };\n"
+                    "extern int counter;\n"
+                    "extern void *slots[10];\n"
+                    "extern char caption[20];\n"
+                    "extern struct P origin;\n"
+                    "extern struct { short a; } anon;\n"
+                    "extern int counter;\n"),
+            at_columns({"8:01|12:P|30:is typedef.", "9:02|12:x|30:usage int.", ""}));
+  std::vector<std::string> ext = cvttest::file_lines(dir.file("out.ext"));
+  for (std::string& l : ext) l.erase(l.find_last_not_of(' ') + 1);
+  EXPECT_EQ(ext, at_columns({"8:01|12:counter|30:is external by \"counter\"",
+                             "30:usage int.",
+                             "8:01|12:slots|30:is external by \"slots\".",
+                             "9:02|12:filler occurs 10|30:usage data-pointer.",
+                             "8:01|12:caption|30:is external by \"caption\"",
+                             "30:pic x(20).",
+                             "8:01|12:origin|30:is external by \"origin\"",
+                             "30:usage p.",
+                             "8:01|12:anon|30:is external by \"anon\".",
+                             "9:02|12:a|30:usage short."}));
 }
 
 }  // namespace

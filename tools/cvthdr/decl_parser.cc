@@ -738,7 +738,10 @@ void typedef_declaration(bool external) {
     } else {
       std::string cobol = convert_name(d.name, NameRole::kTypeLevel);
       decl.declared[d.name] = external ? NameKind::kDeclared : NameKind::kTypeName;
-      if (!external) {
+      if (external) {
+        if (t.cls != kClassNone && t.cls != kClassFunction && t.cls != kClassInvalid)
+          emit_external(d.name, cobol, t);
+      } else {
         decl.typedefs[d.name] = TypedefEntry{t, cobol};
         // A tag without definition, a function type and an invalid
         // combination of type keywords have nothing to write.

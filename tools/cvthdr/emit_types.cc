@@ -278,4 +278,29 @@ void emit_tag_definition(const Aggregate& a) {
   write_line();
 }
 
+void emit_external(const std::string& c_name, const std::string& cobol_name, const TypeDesc& t) {
+  if (!open_externals_file()) return;
+  OutputFile* previous = g.output.current;
+  g.output.current = &g.output.externals;
+  put_level_and_name(1, cobol_name);
+  put_first_clause("is external by \"" + c_name + "\"");
+  bool table = t.dimensions > 0 && !(t.dimensions == 1 && is_plain_char(t));
+  if (table || written_as_group(t)) {
+    end_with_period();
+    write_line();
+    if (table) {
+      emit_item(2, "filler", t, c_name);
+    } else {
+      emit_members(*aggregate_of(t), 2, c_name, false);
+    }
+  } else {
+    write_line();
+    std::string clause = t.dimensions == 1 ? "pic x(" + number(t.bound[0]) + ")"
+                                           : usage_clause(t);
+    put_text(30, clause + ".");
+    write_line();
+  }
+  g.output.current = previous;
+}
+
 }  // namespace qx::cvthdr

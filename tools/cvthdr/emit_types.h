@@ -19,4 +19,8 @@ void emit_typedef(const std::string& c_name, const std::string& cobol_name, cons
 // The definition of a tagged structure, union or enumeration.
 void emit_tag_definition(const Aggregate& a);
 
+// An extern data item, written to the externals file (opened with the
+// first one).
+void emit_external(const std::string& c_name, const std::string& cobol_name, const TypeDesc& t);
+
 }  // namespace qx::cvthdr

@@ -4,6 +4,7 @@
 
 #include "tests/cvthdr/copy_file_run.h"
 #include "tools/cvthdr/file_names.h"
+#include "tools/cvthdr/pp_directives.h"
 
 namespace {
 
@@ -64,6 +65,54 @@ TEST_F(Externals, ExternItemsGoToTheExternalsFile) {
                              "30:usage p.",
                              "8:01|12:anon|30:is external by \"anon\".",
                              "9:02|12:a|30:usage short."}));
+}
+
+}  // namespace
+
+namespace {
+
+class TypeAliases : public cvttest::CopyFileTest {};
+
+TEST_F(TypeAliases, MacrosNamingATypedefOrATag) {
+  qx::cvthdr::install_preprocessor();
+  EXPECT_EQ(convert("typedef int S;\n"
+                    "struct tagS { int m; };\n"
+                    "#define MYS S\n"
+                    "#define MYT tagS\n"
+                    "#define NOT_A_TYPE other\n"),
+            cvttest::at_columns({"8:01|12:S|30:is typedef|47:usage int.",
+                                 "8:01|12:tagS|30:is typedef.", "9:02|12:m|30:usage int.", "",
+                                 "8:01|12:MYS|30:is typedef S.", "8:01|12:MYT|30:usage tagS.",
+                                 "8:78|12:NOT-A-TYPE|30:value \"other\"."}));
+}
+
+}  // namespace
+
+namespace {
+
+class ExpandedDeclarations : public cvttest::CopyFileTest {};
+
+TEST_F(ExpandedDeclarations, MacrosInADeclarationAreExpanded) {
+  qx::cvthdr::install_preprocessor();
+  EXPECT_EQ(convert("#define WORD unsigned short\n"
+                    "#define SIZE 4\n"
+                    "#define API __stdcall\n"
+                    "typedef WORD W[SIZE * 2];\n"
+                    "int API ping(WORD w);\n"),
+            cvttest::at_columns({"8:78|12:1SIZE|30:value           4.",  // SIZE is reserved
+                                 "8:78|12:API|30:value \"__stdcall\".",
+                                 "8:01|12:W|30:is typedef.",
+                                 "9:02|12:filler occurs 8|30:usage uns-short.",
+                                 "8:end program|20:\"c_typedefs\".",
+                                 "8:program-id.|20:\"c_typedefs\"|33:is external.",
+                                 "8:special-names.",
+                                 "12:call-convention std-convention-val is std-conv.",
+                                 "7:$set constant ping \"ping\"",
+                                 "8:entry ping std-conv using",
+                                 "16:by value|30:uns-short",
+                                 "12:returning|30:int",
+                                 "12:.",
+                                 ""}));
 }
 
 }  // namespace

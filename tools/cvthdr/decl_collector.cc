@@ -4,6 +4,8 @@
 #include "tools/cvthdr/keyword_table.h"
 #include "tools/cvthdr/messages.h"
 #include "tools/cvthdr/number_conversion.h"
+#include "tools/cvthdr/pp_expand.h"
+#include "tools/cvthdr/pp_token.h"
 #include "tools/cvthdr/state.h"
 #include "tools/cvthdr/tokenizer.h"
 
@@ -19,6 +21,7 @@ struct Collector {
 };
 
 Collector collector;
+uint32_t list_value;  // the value of a class-15 token handed over by macro expansion
 
 constexpr uint8_t kKeywordTypedef = 27, kKeywordUnion = 28, kKeywordStruct = 25,
                   kKeywordEnum = 11;
@@ -156,16 +159,32 @@ void collect_token() {
     convert_current_token();
     token.cls = g.token.token_class;
     if (token.cls == kTokenValue) token.value = token_value();
+  } else if (cls == kTokenValue) {
+    token.value = list_value;
   }
   store(token);
 }
 
 void collect_declaration() {
-  while (!stopping()) {
-    collect_token();
-    if (g.token.token_class == kTokenEndOfLine || g.token.token_class == kTokenEndOfInput) return;
-    next_token();
+  // The line with its macros expanded, token by token.
+  TokenList line{current_token()};
+  if (g.token.token_class != kTokenEndOfLine && g.token.token_class != kTokenEndOfInput) {
+    TokenList rest = rest_of_line();
+    line.insert(line.end(), rest.begin(), rest.end());
   }
+  uint8_t end_class = g.token.token_class;
+  expand_line(line);
+  for (const PpToken& t : line) {
+    if (stopping()) return;
+    g.token.token_class = t.token_class;
+    g.token.length = static_cast<uint8_t>(t.text.size() < kTokenLength ? t.text.size() : kTokenLength);
+    for (int i = 0; i < g.token.length; ++i) g.token.text[i] = static_cast<uint8_t>(t.text[i]);
+    list_value = t.value;
+    collect_token();
+  }
+  // The line's end stays current for the driver.
+  g.token.token_class = end_class;
+  g.token.length = 0;
 }
 
 }  // namespace qx::cvthdr

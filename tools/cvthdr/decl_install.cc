@@ -6,8 +6,20 @@
 #include "tools/cvthdr/emit_blocks.h"
 #include "tools/cvthdr/emit_names.h"
 #include "tools/cvthdr/pipeline.h"
+#include "tools/cvthdr/pp_constants.h"
 
 namespace qx::cvthdr {
+
+namespace {
+
+bool typedef_name(const std::string& name) { return decl.typedefs.count(name) != 0; }
+
+bool tag_name(const std::string& name) {
+  auto found = decl.tags.find(name);
+  return found != decl.tags.end() && decl.aggregates[found->second].cls != kClassFunction;
+}
+
+}  // namespace
 
 void install_declarations() {
   reset_collector();
@@ -18,6 +30,8 @@ void install_declarations() {
   pipeline.collect_declaration = collect_declaration;
   pipeline.reserve_name = reserve_name;
   pipeline.load_reserved_words = load_reserved_words;
+  is_typedef_name = typedef_name;
+  is_tag_name = tag_name;
 }
 
 }  // namespace qx::cvthdr

@@ -154,3 +154,41 @@ TEST_F(Parser, ListingModeConvertsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+class ParserModes : public cvttest::CopyFileTest {};
+
+TEST_F(ParserModes, TraceModeShowsEachDeclarationsKind) {
+  g.options.trace = 1;
+  convert("int f(int);\ntypedef int T;\nunion U { int a; };\nstruct S { int b; };\n"
+          "enum E { X };\nint v;\nint g(void) { return 0; }\n");
+  for (const char* label : {"____Function declaration\n", "____Type definition\n", "____Union\n",
+                            "____Structure\n", "____Enumeration\n",
+                            "____Other declaration - Ignored\n", "____Function definition\n"})
+    EXPECT_NE(out.find(label), std::string::npos) << label;
+}
+
+TEST_F(ParserModes, ExpansionWritesNamedTypesAsGroups) {
+  g.options.expand = 1;  // -E
+  EXPECT_EQ(convert("struct Inner { short s; };\n"
+                    "enum Hue { RED };\n"
+                    "typedef struct Inner TI;\n"
+                    "struct Out { struct Inner i; enum Hue c; };\n"),
+            at_columns({"8:01|12:Inner|30:is typedef.",
+                        "9:02|12:s|30:usage short.",
+                        "",
+                        "8:01|12:Hue|30:is typedef usage uns-int.",
+                        "8:78|12:red|47:value|53:          0.",
+                        "",
+                        "8:01|12:TI|30:is typedef.",
+                        "9:02|12:s|30:usage short.",
+                        "8:01|12:Out|30:is typedef.",
+                        "9:02|12:i.",
+                        "10:03|14:s|30:usage short.",
+                        "9:02|12:filler|30:pic x(2).",
+                        "9:02|12:c usage uns-int.",
+                        ""}));
+}
+
+}  // namespace

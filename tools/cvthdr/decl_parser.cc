@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "tools/cvthdr/console_io.h"
 #include "tools/cvthdr/decl_layout.h"
 #include "tools/cvthdr/emit_functions.h"
 #include "tools/cvthdr/emit_names.h"
@@ -803,6 +804,12 @@ void reset_parser() {
 
 void process_declaration(uint8_t state, const std::vector<DeclToken>& tokens) {
   cur = Cursor{&tokens, 0, false};
+  static const char* const kLabels[] = {
+      "____Other declaration - Ignored", "____Plain function - Internal error",
+      "____Function definition",         "____Function declaration",
+      "____Type definition",             "____Union",
+      "____Structure",                   "____Enumeration"};
+  if (g.options.trace && state < sizeof kLabels / sizeof kLabels[0]) display_line(kLabels[state]);
   g.options.expand_working = state == kStateFunctionDeclaration ? 0 : g.options.expand;
   const DeclToken* first = cur.peek();
   if (first == nullptr || g.options.listing) {

@@ -134,3 +134,18 @@ TEST_F(Functions, DefinitionsAndOldStyleDefinitionsConvertNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+class FunctionForms : public cvttest::CopyFileTest {};
+
+TEST_F(FunctionForms, FirstDeclaratorOnlyAndStaticFunctions) {
+  std::vector<std::string> lines = convert("int f1(int), f2(long);\nstatic char s1(void);\n");
+  std::vector<std::string> sets;
+  for (const std::string& l : lines)
+    if (l.rfind("      $set constant ", 0) == 0) sets.push_back(l);
+  EXPECT_EQ(sets, (std::vector<std::string>{"      $set constant f1 \"f1\"",
+                                            "      $set constant s1 \"s1\""}));
+}
+
+}  // namespace

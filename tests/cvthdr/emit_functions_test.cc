@@ -149,3 +149,25 @@ TEST_F(FunctionForms, FirstDeclaratorOnlyAndStaticFunctions) {
 }
 
 }  // namespace
+
+namespace {
+
+class LongNames : public cvttest::CopyFileTest {};
+
+TEST_F(LongNames, CutNamesAndLinesThatMoveOn) {
+  std::vector<std::string> lines =
+      convert("struct a_rather_long_tag_name { int m; };\n"
+              "struct Holder { struct a_rather_long_tag_name member; };\n"
+              "int a_function_name_of_more_than_thirty_characters(int);\n");
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.begin() + 7),
+            at_columns({"8:01|12:Holder|30:is typedef.", "9:02|12:member|30:usage",
+                        "12:a-rather-long-tag-name.", ""}));
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 7, lines.end() - 4),
+            // The cut name loses the underscore it would end in.
+            at_columns({"7:$set constant a-function-name-of-more-than "
+                        "\"a_function_name_of_more_than_thirty_characters\"",
+                        "8:entry a-function-name-of-more-than",
+                        "30:default-conv using"}));
+}
+
+}  // namespace

@@ -40,6 +40,7 @@ TEST_F(Names, SpellingStepsOnAnEmptyTable) {
       {"abcdefghijklmnopqrstuvwxyz0123456789", "abcdefghijklmnopqrstuvwxyz012"},
       {"abcdefghijklmnopqrstuvwxyz012", "1abcdefghijklmnopqrstuvwxyz012"},  // same 29 characters
       {"abcdefghijklmnopqrstuvwxyz01", "abcdefghijklmnopqrstuvwxyz01"},     // 28: not cut
+      {"zyxwvutsrqponmlkjihgfedcba01_xyz", "zyxwvutsrqponmlkjihgfedcba01"},  // no hyphen at the end
   };
   for (const Case& c : cases) EXPECT_EQ(convert_name(c.c_name, NameRole::kTypeLevel), c.cobol)
       << c.c_name;

@@ -115,7 +115,12 @@ std::string upper_key(const std::string& name) {
 std::string cobol_spelling(const std::string& c_name) {
   std::string name = c_name;
   while (!name.empty() && name.back() == '_') name.pop_back();
-  if (name.size() >= 30) name.resize(29);
+  if (name.size() >= 30) {
+    name.resize(29);
+    // A cut that ends in an underscore would leave the COBOL name ending in
+    // a hyphen, which is no valid name.
+    while (!name.empty() && name.back() == '_') name.pop_back();
+  }
   for (char& c : name)
     if (c == '_') c = '-';
   return name;

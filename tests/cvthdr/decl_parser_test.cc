@@ -146,11 +146,26 @@ TEST_F(Parser, MessagesOfDeclarationsNotConverted) {
   }
 }
 
-TEST_F(Parser, ListingModeConvertsNothing) {
+TEST_F(Parser, ListingModeEchoesAndConvertsNothing) {
   g.options.listing = 1;
-  EXPECT_EQ(convert("typedef int L;\nstruct S { int a; };\n"),
-            (std::vector<std::string>{"", "Declaration not converted", "",
+  g.options.comment_echo = 1;
+  EXPECT_EQ(convert("typedef int L;\nstruct S {\n  int a;\n};\n"),
+            (std::vector<std::string>{"* typedef int L;", "", "Declaration not converted",
+                                      "* struct S {", "* int a;", "* };", "",
                                       "Declaration not converted"}));
+}
+
+TEST_F(Parser, CommentEchoKeepsLinesTo80Columns) {
+  g.options.comment_echo = 1;  // as with -C
+  std::string many = "typedef int";
+  for (int i = 0; i < 12; ++i) many += " name_" + std::to_string(i) + ",";
+  many += " last;\n";
+  std::vector<std::string> lines = convert(many);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0].substr(0, 14), "* typedef int ");
+  EXPECT_LE(lines[0].size(), 80u);
+  EXPECT_EQ(lines[1].substr(0, 3), "* n");  // the token that would pass column 80
+  EXPECT_EQ(lines[2], at_columns("8:01|12:name-0|30:is typedef|47:usage int."));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "tools/cvthdr/keyword_table.h"
 #include "tools/cvthdr/messages.h"
 #include "tools/cvthdr/number_conversion.h"
+#include "tools/cvthdr/output_line.h"
 #include "tools/cvthdr/pp_expand.h"
 #include "tools/cvthdr/pp_token.h"
 #include "tools/cvthdr/state.h"
@@ -67,7 +68,42 @@ void finish() {
   process_declaration(state, tokens);
 }
 
+bool comment_started() { return g.output.line[0] == '*'; }
+
+void start_comment() {
+  put_text(1, "*");
+  g.output.column = 3;
+}
+
+// With the comment-echo flag: the source tokens go into comment lines
+// ("*" in column 1, the text from column 3, at most to column 80). A line
+// is started by the first token that needs one, so that no comment line
+// is left pending in front of what is written next.
+void echo_token() {
+  uint8_t cls = g.token.token_class;
+  if (cls == kTokenEndOfInput) return;
+  if (cls == kTokenEndOfLine) {
+    if (comment_started()) write_line();
+    return;
+  }
+  if (cls == kTokenSpace) {
+    if (comment_started() && g.output.column > 3) put_text(g.output.column, " ");
+    return;
+  }
+  std::string text = current_text();
+  if (!comment_started()) start_comment();
+  if (g.output.column + static_cast<int>(text.size()) - 1 > 80) {
+    write_line();
+    start_comment();
+  }
+  put_text(g.output.column, text);
+}
+
 }  // namespace
+
+void write_echoed_comment() {
+  if (g.options.comment_echo && comment_started()) write_line();
+}
 
 void reset_collector() { clear(); }
 
@@ -76,6 +112,7 @@ int collector_depth() { return collector.depth; }
 const std::vector<DeclToken>& collected_tokens() { return collector.tokens; }
 
 void collect_token() {
+  if (g.options.comment_echo) echo_token();
   uint8_t cls = g.token.token_class;
   if (cls == kTokenEndOfLine || cls == kTokenSpace || cls == kTokenEndOfInput) return;
   if (cls == kTokenDirective || cls == kTokenHashOperator) {
@@ -185,6 +222,7 @@ void collect_declaration() {
   // The line's end stays current for the driver.
   g.token.token_class = end_class;
   g.token.length = 0;
+  if (g.options.comment_echo) echo_token();
 }
 
 }  // namespace qx::cvthdr

@@ -40,6 +40,10 @@ void collect_token();
 // current token first) and leaves the line's end current.
 void collect_declaration();
 
+// With the comment-echo flag: writes the comment line of the echoed
+// source text when one has been started.
+void write_echoed_comment();
+
 // Drops a half-collected declaration (the start of a run).
 void reset_collector();
 

@@ -804,6 +804,7 @@ void reset_parser() {
 
 void process_declaration(uint8_t state, const std::vector<DeclToken>& tokens) {
   cur = Cursor{&tokens, 0, false};
+  write_echoed_comment();
   static const char* const kLabels[] = {
       "____Other declaration - Ignored", "____Plain function - Internal error",
       "____Function definition",         "____Function declaration",

@@ -490,9 +490,15 @@ bool read_struct_or_union(Specifiers& s, uint8_t cls) {
   }
   TypeDesc& t = s.type;
   if (cur.is("{")) {
-    if (index >= 0 && (decl.aggregates[index].defined || decl.aggregates[index].cls != cls)) {
+    if (index >= 0 && decl.aggregates[index].defined) {
       report_message(52);
       skip_braces();
+    } else if (index >= 0 && decl.aggregates[index].cls != cls) {
+      // A forward reference of the other kind: the body is skipped and
+      // the tag keeps its first kind.
+      report_message(55, &tag);
+      skip_braces();
+      index = -1;
     } else {
       if (index < 0) {
         Aggregate fresh;

@@ -3,12 +3,15 @@
 // which must equal the C compiler's for the same header.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 #include <sstream>
 
 #include "platform/spawn.h"
 #include "tests/cvthdr/copy_file_run.h"
 #include "tools/cvthdr/decl_model.h"
+#include "tools/cvthdr/emit_names.h"
 #include "tools/cvthdr/pp_directives.h"
 
 namespace {
@@ -189,13 +192,115 @@ bool compiler_layout(const qxtest::TempDir& dir, const std::vector<std::string>&
 }
 #endif
 
+
+// Sizes and offsets as a COBOL compiler would lay out the copy file's
+// items: the usage words of the prologue, pictures, tables, groups and
+// redefinitions (which add nothing).
+struct CopyItem {
+  int level = 0;
+  std::string name;
+  bool redefines = false;
+  unsigned occurs = 1;
+  unsigned element = 0;  // an elementary item's size
+  bool group = false;
+  std::vector<CopyItem> children;
+  unsigned size() const {
+    unsigned one = element;
+    if (group) {
+      one = 0;
+      for (const CopyItem& c : children)
+        if (!c.redefines) one += c.size();
+    }
+    return one * occurs;
+  }
+};
+
+std::vector<std::string> words_of(const std::string& line) {
+  std::istringstream s(line.substr(0, std::min<size_t>(line.size(), 60)));  // no comment
+  std::vector<std::string> w;
+  for (std::string x; s >> x;) w.push_back(x);
+  return w;
+}
+
+// The level-01 items of `lines` by name.
+std::map<std::string, CopyItem> copy_file_items(const std::vector<std::string>& lines) {
+  static const std::map<std::string, unsigned> kUsage = {
+      {"char", 1},  {"uns-char", 1}, {"short", 2},        {"uns-short", 2},
+      {"int", 4},   {"uns-int", 4},  {"long", 4},         {"uns-long", 4},
+      {"float", 4}, {"d-float", 8},  {"d-l-float", 8},    {"data-pointer", 4},
+      {"proc-pointer", 4}, {"void", 1}};
+  std::map<std::string, CopyItem> tops;
+  std::vector<CopyItem*> open;
+  std::string pending_usage_for;  // "usage" ended the line: the next line names the type
+  CopyItem* last = nullptr;
+  for (const std::string& line : lines) {
+    std::vector<std::string> w = words_of(line);
+    if (w.empty()) continue;
+    auto type_size = [&](std::string name) {
+      if (!name.empty() && name.back() == '.') name.pop_back();
+      auto u = kUsage.find(name);
+      if (u != kUsage.end()) return u->second;
+      for (auto& t : tops)
+        if (qx::cvthdr::lower_name(t.first) == name) return t.second.size();
+      ADD_FAILURE() << "unknown type " << name;
+      return 0u;
+    };
+    if (!pending_usage_for.empty() && last) {
+      last->element = type_size(w[0]);
+      pending_usage_for.clear();
+      continue;
+    }
+    if (w[0].size() != 2 || !isdigit(static_cast<unsigned char>(w[0][0])) || w[0] == "78" ||
+        w[0] == "77")
+      continue;
+    CopyItem item;
+    item.level = std::stoi(w[0]);
+    size_t i = 1;
+    item.name = w[i++];
+    if (item.name == "filler" && i < w.size() && w[i] == "redefines") {
+      item.redefines = true;
+      i += 2;
+    }
+    if (!item.name.empty() && item.name.back() == '.') item.name.pop_back();
+    bool has_clause = false;
+    for (; i < w.size(); ++i) {
+      if (w[i] == "occurs") {
+        std::string n = w[++i];
+        if (n.back() == '.') n.pop_back();
+        item.occurs = static_cast<unsigned>(std::stoul(n));
+      } else if (w[i] == "usage") {
+        has_clause = true;
+        if (i + 1 < w.size()) item.element = type_size(w[++i]);
+        else pending_usage_for = item.name;
+      } else if (w[i] == "pic") {
+        has_clause = true;
+        std::string p = w[++i];  // x(n).
+        item.element = static_cast<unsigned>(std::stoul(p.substr(2)));
+      }
+    }
+    item.group = !has_clause;
+    while (!open.empty() && open.back()->level >= item.level) open.pop_back();
+    if (item.level == 1) {
+      tops[item.name] = item;
+      last = &tops[item.name];
+    } else if (!open.empty()) {
+      open.back()->children.push_back(item);
+      last = &open.back()->children.back();
+    } else {
+      continue;
+    }
+    if (item.group) open.push_back(last);
+  }
+  return tops;
+}
+
 TEST_F(Structs, LayoutEqualsTheCompilers) {
 #ifdef _WIN32
   GTEST_SKIP() << "the cross compiler is run from the Linux build";
 #else
   qxtest::write_file(dir.file("l.h"), kLayoutHeader);
   install_preprocessor();
-  convert(kLayoutHeader);
+  std::vector<std::string> lines = convert(kLayoutHeader);
   std::vector<std::string> probes;
   Layout mine;
   for (const Aggregate& a : decl.aggregates) {
@@ -212,6 +317,26 @@ TEST_F(Structs, LayoutEqualsTheCompilers) {
   Layout theirs;
   if (!compiler_layout(dir, probes, &theirs)) GTEST_SKIP() << "i686-w64-mingw32-gcc not usable";
   for (const std::string& p : probes) EXPECT_EQ(mine.values[p], theirs.values[p]) << p;
+  // The copy file lays out the same: each structure's size, and the offset
+  // of each of its members from the sizes of the items before it.
+  std::map<std::string, CopyItem> items = copy_file_items(lines);
+  for (const Aggregate& a : decl.aggregates) {
+    if (a.tag.empty() || a.cls == kClassEnum) continue;
+    auto found = items.find(a.cobol_tag);
+    ASSERT_NE(found, items.end()) << a.tag;
+    EXPECT_EQ(found->second.size(), theirs.values[a.tag]) << a.tag;
+    if (a.cls != kClassStruct) continue;
+    unsigned offset = 0;
+    for (const CopyItem& c : found->second.children) {
+      if (c.redefines) continue;
+      for (const Member& m : a.members) {
+        if (m.cobol_name == c.name && m.type.cls != kClassBitField) {
+          EXPECT_EQ(offset, theirs.values[a.tag + "." + m.c_name]) << a.tag << "." << m.c_name;
+        }
+      }
+      offset += c.size();
+    }
+  }
 #endif
 }
 

@@ -119,6 +119,9 @@ TEST_F(Parser, MessagesOfDeclarationsNotConverted) {
        {at_columns("8:01|12:A|30:is typedef."), at_columns("9:02|12:1a|30:usage int."), "", "",
         "Tag already defined; new definition ignored"}},
       {"enum Nope e;\n", {"", "Enumeration tag Nope is not defined"}},
+      {"struct M { int; char k; };\n",
+       {"", "Member without a name", at_columns("8:01|12:M|30:is typedef."),
+        at_columns("9:02|12:k|30:usage char."), ""}},  // "int;" takes no room
       {"struct X; union X { int a; };\n",
        {"", "Name X is already used for another kind of tag or function"}},
       {"struct Q { char q; }; int Q(void);\n",

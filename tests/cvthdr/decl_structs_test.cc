@@ -131,6 +131,7 @@ const char kLayoutHeader[] =
     "struct L11 { char c; long t[2][3]; unsigned short u; };\n"
     "enum L12e { A1, A2 };\n"
     "struct L12 { char c; enum L12e e; };\n"
+    "struct L13 { char a; int : 5; char c; int : 0; short d; };\n"
     "#pragma pack(1)\n"
     "struct P1 { char c; int i; short s; };\n"
     "#pragma pack(2)\n"

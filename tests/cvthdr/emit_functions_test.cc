@@ -171,3 +171,22 @@ TEST_F(LongNames, CutNamesAndLinesThatMoveOn) {
 }
 
 }  // namespace
+
+namespace {
+
+class FunctionOptions : public cvttest::CopyFileTest {};
+
+TEST_F(FunctionOptions, VarargsNoteAndUnsignedPlainChar) {
+  qx::cvthdr::g.options.varargs_note = 1;  // -V
+  qx::cvthdr::g.types.bytes[16] = 1;       // -J
+  std::vector<std::string> lines = convert("char pr(char c, char *s, ...);\n");
+  std::vector<std::string> entry(std::find(lines.begin(), lines.end(),
+                                           "      $set constant pr \"pr\""),
+                                 lines.end());
+  EXPECT_EQ(entry, at_columns({"7:$set constant pr \"pr\"", "8:entry pr default-conv using",
+                               "16:by value|30:uns-char", "16:by reference|30:any",
+                               "16:by value|30:any", "30:repeated 0 to 50",
+                               "12:returning|30:uns-char", "12:.", ""}));
+}
+
+}  // namespace

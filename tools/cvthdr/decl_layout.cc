@@ -86,6 +86,9 @@ void place_member(Aggregate& a, LayoutState& layout, Member& m, int width) {
 }
 
 void place_unnamed(Aggregate& a, LayoutState& layout, const TypeDesc& t, int width) {
+  // Without a name only a bit-field or a structure or union (an anonymous
+  // member) takes room: "int;" declares nothing.
+  if (width < 0 && t.cls != kClassStruct && t.cls != kClassUnion) return;
   if (a.cls == kClassUnion) {
     uint16_t size = width >= 0 ? (width > 0 ? g.types.size(kInt) : 0) : t.size;
     layout.largest = std::max(layout.largest, size);

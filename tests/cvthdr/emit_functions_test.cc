@@ -158,10 +158,14 @@ TEST_F(LongNames, CutNamesAndLinesThatMoveOn) {
   std::vector<std::string> lines =
       convert("struct a_rather_long_tag_name { int m; };\n"
               "struct Holder { struct a_rather_long_tag_name member; };\n"
+              "typedef struct a_rather_long_tag_name a_typedef_name_of_22ch;\n"
               "int a_function_name_of_more_than_thirty_characters(int);\n");
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.begin() + 7),
             at_columns({"8:01|12:Holder|30:is typedef.", "9:02|12:member|30:usage",
                         "12:a-rather-long-tag-name.", ""}));
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 7, lines.begin() + 10),
+            at_columns({"8:01|12:a-typedef-name-of-22ch|47:is typedef", "30:usage",
+                        "12:a-rather-long-tag-name."}));
   EXPECT_EQ(std::vector<std::string>(lines.end() - 7, lines.end() - 4),
             // The cut name loses the underscore it would end in.
             at_columns({"7:$set constant a-function-name-of-more-than "

@@ -253,12 +253,16 @@ void emit_typedef(const std::string& c_name, const std::string& cobol_name, cons
   }
   std::string clause = t.dimensions == 1 ? "pic x(" + number(t.bound[0]) + ")" : usage_clause(t);
   put_first_clause("is typedef");
-  if (g.output.column <= 47) {
-    put_text(47, clause + ".");
-  } else {
+  int column = 47;
+  if (g.output.column > 47) {
     write_line();
-    put_text(30, clause + ".");
+    column = 30;
   }
+  if (clause.rfind("usage ", 0) == 0 && clause.size() - 6 > 18) {
+    put_usage_reference(column, clause.substr(6));
+    return;
+  }
+  put_text(column, clause + ".");
   write_line();
 }
 

@@ -194,6 +194,7 @@ bool compiler_layout(const qxtest::TempDir& dir, const std::vector<std::string>&
 #endif
 
 
+#ifndef _WIN32
 // Sizes and offsets as a COBOL compiler would lay out the copy file's
 // items: the usage words of the prologue, pictures, tables, groups and
 // redefinitions (which add nothing).
@@ -294,6 +295,7 @@ std::map<std::string, CopyItem> copy_file_items(const std::vector<std::string>& 
   }
   return tops;
 }
+#endif
 
 TEST_F(Structs, LayoutEqualsTheCompilers) {
 #ifdef _WIN32

@@ -194,3 +194,28 @@ TEST_F(FunctionOptions, VarargsNoteAndUnsignedPlainChar) {
 }
 
 }  // namespace
+
+namespace {
+
+class PointerTypedefs : public cvttest::CopyFileTest {};
+
+TEST_F(PointerTypedefs, AParameterOfAPointerTypedefIsWrittenAsThePointer) {
+  std::vector<std::string> lines =
+      convert("typedef char *LPSTR;\n"
+              "typedef struct _PT { long x; } PT, *PPT;\n"
+              "typedef PT *PPT2;\n"
+              "LPSTR cp(LPSTR s, LPSTR *ps, PPT p, PPT *pp, PPT2 q, PT *r);\n");
+  std::vector<std::string> entry(std::find(lines.begin(), lines.end(),
+                                           "      $set constant cp \"cp\""),
+                                 lines.end());
+  EXPECT_EQ(entry, at_columns({"7:$set constant cp \"cp\"", "8:entry cp default-conv using",
+                               "16:by reference|30:any",           // as char *
+                               "16:by reference|30:data-pointer",  // as char **
+                               "16:by value|30:data-pointer",      // as struct _PT *
+                               "16:by reference|30:data-pointer",
+                               "16:by reference|30:pt",            // as PT *
+                               "16:by reference|30:pt",
+                               "12:returning|30:data-pointer", "12:.", ""}));
+}
+
+}  // namespace

@@ -279,10 +279,15 @@ Specifiers read_specifiers() {
         const TypeDesc& td = found->second.type;
         uint8_t convention = s.type.convention;
         s.type = td;
-        s.type.base_class = td.cls;
         s.type.base_size = td.size;
-        s.type.through_typedef = true;
-        s.type.type_name = found->second.cobol_name;
+        // A typedef of a data pointer keeps what it points to (and how that
+        // was written), so that a parameter of that type is written as the
+        // pointer itself would be.
+        if (td.cls != kClassDataPointer) {
+          s.type.base_class = td.cls;
+          s.type.through_typedef = true;
+          s.type.type_name = found->second.cobol_name;
+        }
         if (convention) s.type.convention = convention;
         continue;
       }
@@ -424,7 +429,8 @@ TypeDesc complete(const TypeDesc& base, const Declarator& d) {
                        (from + 1 == v.size() && base.cls == kClassFunction);
     p.cls = v[from].near_pointer ? kClassNearPointer
                                  : (to_function ? kClassProcPointer : kClassDataPointer);
-    p.pointers = static_cast<uint8_t>(v.size() - from);
+    p.pointers = static_cast<uint8_t>(v.size() - from +
+                                      (base.cls == kClassDataPointer ? base.pointers : 0));
     if (p.cls == kClassNearPointer) {
       p.size = tt.size(kInt);
       p.alignment = tt.alignment(kInt);
@@ -460,6 +466,9 @@ TypeDesc complete(const TypeDesc& base, const Declarator& d) {
     case kDeriveFunction: {
       t.cls = kClassFunction;
       t.alignment = 1;
+      if (base.cls == kClassDataPointer || base.cls == kClassProcPointer ||
+          base.cls == kClassNearPointer)
+        t.target = kTargetPointer;  // through a typedef of a pointer
       if (v.size() > 1) {
         bool function_pointer = v.size() > 2 && v[2].kind == kDeriveFunction;
         t.target = function_pointer ? kTargetFunctionPointer : kTargetPointer;

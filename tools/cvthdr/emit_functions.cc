@@ -36,8 +36,7 @@ std::string aggregate_name(const TypeDesc& t) {
 }
 
 std::string pointer_word(const TypeDesc& p) {
-  if (p.pointers >= 2 || p.base_class == kClassDataPointer || p.base_class == kClassProcPointer ||
-      p.base_class == kClassNearPointer)
+  if (p.pointers >= 2 || p.base_class == kClassProcPointer || p.base_class == kClassNearPointer)
     return "by reference|data-pointer";
   switch (p.base_class) {
     case kClassBasic:

@@ -132,6 +132,8 @@ const char kLayoutHeader[] =
     "enum L12e { A1, A2 };\n"
     "struct L12 { char c; enum L12e e; };\n"
     "struct L13 { char a; int : 5; char c; int : 0; short d; };\n"
+    "typedef short A3[3];\n"
+    "struct L14 { char a; A3 t[2]; A3 u; char b; };\n"
     "#pragma pack(1)\n"
     "struct P1 { char c; int i; short s; };\n"
     "#pragma pack(2)\n"

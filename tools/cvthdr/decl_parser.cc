@@ -454,6 +454,11 @@ TypeDesc complete(const TypeDesc& base, const Declarator& d) {
         ++i;
       }
       TypeDesc element = i < v.size() ? pointer_desc(i) : base;
+      // An array of an array typedef: the typedef's bounds follow.
+      if (i == v.size()) {
+        for (int k = 0; k < base.dimensions && base.cls != kClassBitField; ++k)
+          if (t.dimensions < 2) t.bound[t.dimensions++] = base.bound[k];
+      }
       uint8_t dims = t.dimensions;
       uint16_t b0 = t.bound[0], b1 = t.bound[1];
       t = element;

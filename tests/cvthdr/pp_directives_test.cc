@@ -281,11 +281,16 @@ TEST_F(Directives, TheErrorLineIsDisplayedAndWithCWritten) {
   EXPECT_EQ(convert(longer + "\n", "-C"), (Lines{"", "#error " + std::string(70, 'x')}));
 }
 
-TEST_F(Directives, CommentEchoStartsACommentLineAfterEachDirective) {
-  EXPECT_EQ(convert("#define A 1\n#define B 2\n", "-C"),
-            (Lines{"* #define A 1", constant("A", 1), "* #define B 2", constant("B", 2)}));
-  EXPECT_EQ(std::string(g.output.line, 2), "* ");
-  EXPECT_EQ(g.output.column, 3);
+TEST_F(Directives, WithCDirectivesLeaveNoCommentLinePending) {
+  install_declarations();
+  // The declaration's echo starts its own comment line; after the last
+  // directive nothing is pending that the end of the block would be
+  // written into.
+  EXPECT_EQ(convert("#define A 1\ntypedef int T;\n#define B 2\n", "-C"),
+            (Lines{"* #define A 1", constant("A", 1), "* typedef int T;",
+                   "       01  T                 is typedef       usage int.", "* #define B 2",
+                   constant("B", 2)}));
+  EXPECT_EQ(std::string(g.output.line, 8), "        ");
 }
 
 }  // namespace

@@ -335,11 +335,12 @@ bool condition_value(TokenList line) {
 }
 
 void handle_directive() {
+  // With the comment echo on, the source tokens after a directive are
+  // echoed into a comment line that the declaration collector starts when
+  // the first of them comes; none is left pending here, so that a line
+  // written next (a constant, the end of the block) is not turned into a
+  // comment.
   dispatch(token_text());
-  if (g.options.comment_echo && !stopping()) {
-    put_text(1, "*");
-    g.output.column = 3;
-  }
 }
 
 bool skipping() { return cond.skipping; }

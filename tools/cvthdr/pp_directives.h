@@ -12,7 +12,7 @@ namespace qx::cvthdr {
 constexpr int kPackStackDepth = 30;
 
 // Handles the current directive token (the main loop drops the rest of its
-// line afterwards).
+// line afterwards). No comment line is left pending afterwards.
 void handle_directive();
 
 // True while conditional compilation drops lines.

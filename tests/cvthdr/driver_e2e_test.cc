@@ -73,7 +73,9 @@ std::vector<std::string> empty_copy_file() {
 // The copy file of sub/x.h (below): the frame around what its declarations
 // convert to, with the comment lines of the echo modes left out; in
 // listing mode every declaration gives message 42 instead.
-std::vector<std::string> x_h_copy_file(bool listing = false) {
+// With `constant` the macro's constant line comes first (it goes to the
+// constants file with -S).
+std::vector<std::string> x_h_copy_file(bool listing = false, bool constant = true) {
   std::vector<std::string> lines = empty_copy_file();
   std::vector<std::string> body =
       listing ? std::vector<std::string>{"", "Declaration not converted", "",
@@ -89,6 +91,7 @@ std::vector<std::string> x_h_copy_file(bool listing = false) {
                     "           returning         int",
                     "           .",
                     ""};
+  if (constant) body.insert(body.begin(), "       78  A                 value           1.");
   lines.insert(lines.end() - 2, body.begin(), body.end());
   return lines;
 }
@@ -175,12 +178,13 @@ TEST_F(Cvthdr, ConstantsFileOutputNameAndTrace) {
   fs::create_directories(fs::path(dir.path()) / "out");
   cvttest::Run r = run_cvthdr(dir.path(), {"-S", "-o", "out/y.cpy", "-ddd", "sub/x.h"});
   EXPECT_EQ(r.exit_code, 0) << r.out;
-  EXPECT_EQ(without_comments(file_lines(file("out/y.cpy"))), x_h_copy_file());
-  EXPECT_TRUE(exists("out/y.78"));
+  EXPECT_EQ(without_comments(file_lines(file("out/y.cpy"))), x_h_copy_file(false, false));
+  EXPECT_EQ(file_lines(file("out/y.78")),
+            std::vector<std::string>{"       78  A                 value           1."});
   EXPECT_FALSE(exists("out/y.ext"));  // opened with the first external item only
   // Trace mode shows every output line and the macro count.
   EXPECT_NE(r.out.find("       78  std-convention-val     value  74.\n"), std::string::npos);
-  EXPECT_NE(r.out.find("no of macros 00000\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("no of macros 00001\n"), std::string::npos) << r.out;
 }
 
 TEST_F(Cvthdr, FatalMessagesStopWithAFailure) {

@@ -18,6 +18,7 @@
 #include "tools/cvthdr/messages.h"
 #include "tools/cvthdr/output_line.h"
 #include "tools/cvthdr/pipeline.h"
+#include "tools/cvthdr/pp_directives.h"
 #include "tools/cvthdr/reader.h"
 #include "tools/cvthdr/record_store.h"
 #include "tools/cvthdr/state.h"
@@ -40,6 +41,7 @@ void query_system() {
 bool start_up() {
   query_system();
   install_declarations();
+  install_preprocessor();
   create_record_store(&g.macro_store);
   create_record_store(&g.declaration_store);
   if (!read_command_line()) {

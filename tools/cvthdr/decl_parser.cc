@@ -1,3 +1,4 @@
+#include <cstdint>
 #include "tools/cvthdr/decl_parser.h"
 
 #include <string>
@@ -171,12 +172,14 @@ int precedence(const DeclToken* t) {
 int32_t binary(int32_t left, const std::string& op, int32_t right) {
   uint32_t a = static_cast<uint32_t>(left), b = static_cast<uint32_t>(right);
   if (op == "*") return static_cast<int32_t>(a * b);
-  if (op == "/") return right == 0 ? 0 : left / right;
-  if (op == "%") return right == 0 ? 0 : left % right;
+  // As the preprocessor's evaluator: no division by zero (the left operand
+  // stands), and the one quotient that does not fit wraps to itself.
+  if (op == "/") return right == 0 || (right == -1 && left == INT32_MIN) ? left : left / right;
+  if (op == "%") return right == 0 ? left : right == -1 ? 0 : left % right;
   if (op == "+") return static_cast<int32_t>(a + b);
   if (op == "-") return static_cast<int32_t>(a - b);
-  if (op == "<<") return static_cast<int32_t>(a << (b & 31));
-  if (op == ">>") return left >> (b & 31);
+  if (op == "<<") return right <= 0 ? left : right >= 32 ? 0 : static_cast<int32_t>(a << b);
+  if (op == ">>") return right <= 0 ? left : right >= 32 ? 0 : left / (int32_t{1} << (right - 1)) / 2;
   if (op == "<") return left < right;
   if (op == ">") return left > right;
   if (op == "<=") return left <= right;

@@ -179,10 +179,15 @@ TEST(TempFileName, EachNameIsANewFileInTheDirectoryWithThePrefix) {
     EXPECT_EQ(name.compare(0, dir.path().size(), dir.path()), 0);
     EXPECT_TRUE(fs::equivalent(fs::path(name).parent_path(), dir.path()));
     std::string last = fs::path(name).filename().string();
-    ASSERT_EQ(last.size(), 11u);  // "_cb", four hex digits, ".TMP"
+    // "_cb", up to four hex digits (Win32 writes the number without
+    // leading zeros), ".TMP".
+    ASSERT_GE(last.size(), 8u);
+    ASSERT_LE(last.size(), 11u);
     EXPECT_EQ(last.substr(0, 3), "_cb");
-    for (int k = 3; k < 7; ++k) EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(last[k])));
-    std::string ext = last.substr(7);
+    size_t digits_end = last.size() - 4;
+    for (size_t k = 3; k < digits_end; ++k)
+      EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(last[k])));
+    std::string ext = last.substr(digits_end);
     for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_EQ(ext, ".TMP");
     EXPECT_TRUE(fs::is_regular_file(name));

@@ -7,6 +7,8 @@
 #include "tools/cvthdr/command_line.h"
 #include "tools/cvthdr/console_io.h"
 #include "tools/cvthdr/driver.h"
+#include "tools/cvthdr/emit_blocks.h"
+#include "tools/cvthdr/pp_expression.h"
 #include "tools/cvthdr/reader.h"
 #include "tools/cvthdr/state.h"
 #include "tools/cvthdr/tokenizer.h"
@@ -17,6 +19,11 @@ using namespace qx::cvthdr;
 
 void ConverterTest::SetUp() {
   reset_state();
+  // The parser's answers stay unset until a test installs the parser.
+  is_typedef_name = nullptr;
+  is_tag_name = nullptr;
+  parsed_type_name_size = nullptr;
+  reset_blocks();
   redirect_console(&out, &console_input);
   use_system(128);
 }

@@ -44,6 +44,7 @@ class CopyFileTest : public ConverterTest {
     qxtest::write_file(dir.file("in.h"), header);
     EXPECT_EQ(open_with_search(dir.file("in.h"), NameForm::kTopLevel), OpenResult::kOpened);
     convert_open_file();
+    if (pipeline.end_of_input) pipeline.end_of_input();
     close_output_files();
     std::vector<std::string> lines = file_lines(copy);
     for (std::string& l : lines) l.erase(l.find_last_not_of(' ') + 1);

@@ -107,6 +107,10 @@ void write_echoed_comment() {
 
 void reset_collector() { clear(); }
 
+void finish_pending_declaration() {
+  if (!collector.tokens.empty()) finish();
+}
+
 uint8_t collector_state() { return collector.state; }
 int collector_depth() { return collector.depth; }
 const std::vector<DeclToken>& collected_tokens() { return collector.tokens; }

@@ -44,6 +44,10 @@ void collect_declaration();
 // source text when one has been started.
 void write_echoed_comment();
 
+// At the end of the input: processes a declaration that is still being
+// collected (the parser reports it as unfinished).
+void finish_pending_declaration();
+
 // Drops a half-collected declaration (the start of a run).
 void reset_collector();
 

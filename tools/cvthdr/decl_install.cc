@@ -6,7 +6,7 @@
 #include "tools/cvthdr/emit_blocks.h"
 #include "tools/cvthdr/emit_names.h"
 #include "tools/cvthdr/pipeline.h"
-#include "tools/cvthdr/pp_constants.h"
+#include "tools/cvthdr/pp_expression.h"
 
 namespace qx::cvthdr {
 
@@ -28,10 +28,12 @@ void install_declarations() {
   reset_name_table();
   reset_blocks();
   pipeline.collect_declaration = collect_declaration;
+  pipeline.end_of_input = finish_pending_declaration;
   pipeline.reserve_name = reserve_name;
   pipeline.load_reserved_words = load_reserved_words;
   is_typedef_name = typedef_name;
   is_tag_name = tag_name;
+  parsed_type_name_size = type_name_size_of;
 }
 
 }  // namespace qx::cvthdr

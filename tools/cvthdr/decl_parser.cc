@@ -1,14 +1,17 @@
-#include <cstdint>
 #include "tools/cvthdr/decl_parser.h"
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "tools/cvthdr/console_io.h"
+#include "tools/cvthdr/decl_expression.h"
 #include "tools/cvthdr/decl_layout.h"
 #include "tools/cvthdr/emit_functions.h"
 #include "tools/cvthdr/emit_names.h"
 #include "tools/cvthdr/emit_types.h"
 #include "tools/cvthdr/messages.h"
+#include "tools/cvthdr/pp_expression.h"
 #include "tools/cvthdr/state.h"
 
 namespace qx::cvthdr {
@@ -122,90 +125,35 @@ void skip_braces() {
   }
 }
 
+// An unfinished declaration: the parser needed a token past its end.
+// Reported once per declaration.
+void report_unexpected_end() {
+  if (!cur.at_end() || cur.past_end_reported) return;
+  cur.past_end_reported = true;
+  report_message(63);
+}
+
 // --- Constant expressions (array bounds, bit-field widths, enumerator
-// values): integers, enumerator names and the C integer operators.
-
-int32_t expression();
-
-int32_t primary() {
-  const DeclToken* t = cur.peek();
-  if (!t) return 0;
-  if (t->cls == kTokenValue) {
-    ++cur.at;
-    return static_cast<int32_t>(t->value);
+// values): the tokens up to the first of `stops` outside brackets,
+// evaluated as the preprocessor evaluates its expressions, with the
+// values of the enumerators defined so far.
+int32_t constant_expression(std::initializer_list<const char*> stops) {
+  size_t from = cur.at;
+  int depth = 0;
+  for (; !cur.at_end(); ++cur.at) {
+    if (depth == 0) {
+      bool stop = false;
+      for (const char* s : stops) stop = stop || cur.is(s);
+      if (stop) break;
+    }
+    if (cur.is("(") || cur.is("[") || cur.is("{")) ++depth;
+    if (cur.is(")") || cur.is("]") || cur.is("}")) {
+      if (depth == 0) break;
+      --depth;
+    }
   }
-  if (t->cls == kTokenFloating) {
-    ++cur.at;
-    report_message(59);
-    return 0;
-  }
-  if (t->cls == kTokenName) {
-    ++cur.at;
-    auto found = enumerators.find(t->text);
-    return found == enumerators.end() ? 0 : found->second;
-  }
-  if (cur.is("(")) {
-    ++cur.at;
-    int32_t v = expression();
-    if (cur.is(")")) ++cur.at;
-    return v;
-  }
-  if (cur.is("-")) { ++cur.at; return static_cast<int32_t>(0u - static_cast<uint32_t>(primary())); }
-  if (cur.is("+")) { ++cur.at; return primary(); }
-  if (cur.is("~")) { ++cur.at; return ~primary(); }
-  if (cur.is("!")) { ++cur.at; return !primary(); }
-  ++cur.at;
-  return 0;
+  return evaluate_expression(expression_tokens(*cur.tokens, from, cur.at, enumerators));
 }
-
-int precedence(const DeclToken* t) {
-  if (!t || t->cls != kTokenOperator) return -1;
-  static const struct { const char* op; int level; } kOps[] = {
-      {"*", 9}, {"/", 9}, {"%", 9}, {"+", 8}, {"-", 8}, {"<<", 7}, {">>", 7},
-      {"<", 6}, {">", 6}, {"<=", 6}, {">=", 6}, {"==", 5}, {"!=", 5}, {"&", 4},
-      {"^", 3}, {"|", 2}, {"&&", 1}, {"||", 0}};
-  for (const auto& o : kOps)
-    if (t->text == o.op) return o.level;
-  return -1;
-}
-
-int32_t binary(int32_t left, const std::string& op, int32_t right) {
-  uint32_t a = static_cast<uint32_t>(left), b = static_cast<uint32_t>(right);
-  if (op == "*") return static_cast<int32_t>(a * b);
-  // As the preprocessor's evaluator: no division by zero (the left operand
-  // stands), and the one quotient that does not fit wraps to itself.
-  if (op == "/") return right == 0 || (right == -1 && left == INT32_MIN) ? left : left / right;
-  if (op == "%") return right == 0 ? left : right == -1 ? 0 : left % right;
-  if (op == "+") return static_cast<int32_t>(a + b);
-  if (op == "-") return static_cast<int32_t>(a - b);
-  if (op == "<<") return right <= 0 ? left : right >= 32 ? 0 : static_cast<int32_t>(a << b);
-  if (op == ">>") return right <= 0 ? left : right >= 32 ? 0 : left / (int32_t{1} << (right - 1)) / 2;
-  if (op == "<") return left < right;
-  if (op == ">") return left > right;
-  if (op == "<=") return left <= right;
-  if (op == ">=") return left >= right;
-  if (op == "==") return left == right;
-  if (op == "!=") return left != right;
-  if (op == "&") return static_cast<int32_t>(a & b);
-  if (op == "^") return static_cast<int32_t>(a ^ b);
-  if (op == "|") return static_cast<int32_t>(a | b);
-  if (op == "&&") return left && right;
-  return left || right;
-}
-
-int32_t climb(int min_level) {
-  int32_t left = primary();
-  for (;;) {
-    int level = precedence(cur.peek());
-    if (level < min_level) return left;
-    std::string op = cur.peek()->text;
-    ++cur.at;
-    int32_t right = climb(level + 1);
-    left = binary(left, op, right);
-  }
-}
-
-int32_t expression() { return climb(0); }
 
 // --- Specifiers.
 
@@ -375,6 +323,7 @@ void read_declarator(Declarator& d, bool inner) {
     ++cur.at;
     read_declarator(inner_d, true);
     if (cur.is(")")) ++cur.at;
+    else report_unexpected_end();
     grouped = true;
   }
   std::vector<Derivation> suffixes;
@@ -387,9 +336,9 @@ void read_declarator(Declarator& d, bool inner) {
         suffixes.push_back(derivation(kDerivePointer));
         continue;
       }
-      int32_t v = expression();
-      while (!cur.at_end() && !cur.is("]")) ++cur.at;
+      int32_t v = constant_expression({"]"});
       if (cur.is("]")) ++cur.at;
+      else report_unexpected_end();
       // Bounds after the second are dropped from the copy file but still
       // count in the size.
       Derivation a = derivation(kDeriveArray);
@@ -492,6 +441,23 @@ TypeDesc complete(const TypeDesc& base, const Declarator& d) {
 
 bool read_member_declarations(Aggregate& a, LayoutState& layout);
 
+// Enters a finished tagged definition and emits it, unless the tag got
+// a complete definition meanwhile (a nested definition of the same tag):
+// then message 56 or 57 when the two differ, and the first one stays.
+void finish_tag(const std::string& tag, int index) {
+  int& entry = decl.tags[tag];
+  const Aggregate& done = decl.aggregates[index];
+  if (entry != index && decl.aggregates[entry].defined) {
+    const Aggregate& first = decl.aggregates[entry];
+    std::string name = tag;
+    if (first.members.size() != done.members.size()) report_message(57, &name);
+    else if (first.size != done.size) report_message(56, &name);
+    return;
+  }
+  entry = index;
+  emit_tag_definition(decl.aggregates[index]);
+}
+
 bool read_struct_or_union(Specifiers& s, uint8_t cls) {
   s.fixed = true;
   ++nesting;
@@ -517,27 +483,35 @@ bool read_struct_or_union(Specifiers& s, uint8_t cls) {
       skip_braces();
       index = -1;
     } else {
-      if (index < 0) {
+      // A tag that an enclosing definition is defining gets a record of its
+      // own; whichever of the two finishes second is a second definition.
+      std::string enclosing_cobol_tag;
+      if (index >= 0 && decl.aggregates[index].being_defined)
+        enclosing_cobol_tag = decl.aggregates[index].cobol_tag;
+      if (index < 0 || !enclosing_cobol_tag.empty()) {
         Aggregate fresh;
         fresh.cls = cls;
         fresh.tag = tag;
         decl.aggregates.push_back(fresh);
         index = static_cast<int>(decl.aggregates.size()) - 1;
-        if (!tag.empty()) decl.tags[tag] = index;
+        if (!tag.empty() && !decl.tags.count(tag)) decl.tags[tag] = index;
       }
       Aggregate& a = decl.aggregates[index];
-      if (!tag.empty()) a.cobol_tag = convert_name(tag, NameRole::kTypeLevel);
+      if (!tag.empty())
+        a.cobol_tag = !enclosing_cobol_tag.empty() ? enclosing_cobol_tag
+                                                   : convert_name(tag, NameRole::kTypeLevel);
       a.owner_id = decl.next_owner++;
       a.being_defined = true;
       ++cur.at;
       LayoutState layout;
       read_member_declarations(a, layout);
       if (cur.is("}")) ++cur.at;
+      else report_unexpected_end();
       Aggregate& done = decl.aggregates[index];
       finish_layout(done, layout);
       done.being_defined = false;
       done.defined = true;
-      if (!tag.empty()) emit_tag_definition(done);
+      if (!tag.empty()) finish_tag(tag, index);
     }
   } else if (index < 0 && !tag.empty()) {
     Aggregate forward;
@@ -595,7 +569,7 @@ bool read_enum(Specifiers& s) {
         ++cur.at;
         if (cur.is("=")) {
           ++cur.at;
-          value = expression();
+          value = constant_expression({",", "}"});
         }
         en.value = value;
         en.cobol_name = convert_name(en.c_name, NameRole::kEnumerator);
@@ -606,6 +580,7 @@ bool read_enum(Specifiers& s) {
         if (cur.is(",")) ++cur.at;
       }
       if (cur.is("}")) ++cur.at;
+      else report_unexpected_end();
       e.defined = true;
       e.size = g.types.size(kInt);
       e.alignment = g.types.alignment(kInt);
@@ -655,7 +630,7 @@ bool read_member_declarations(Aggregate& a, LayoutState& layout) {
       int width = -1;
       if (cur.is(":")) {
         ++cur.at;
-        width = expression();
+        width = constant_expression({",", ";", "}"});
       }
       Member m;
       m.type = complete(s.type, d);
@@ -697,7 +672,10 @@ std::vector<TypeDesc> read_parameters(bool* empty) {
     return list;
   }
   for (;;) {
-    if (cur.at_end()) break;
+    if (cur.at_end()) {
+      report_unexpected_end();
+      break;
+    }
     if (cur.is("...")) {
       ++cur.at;
       TypeDesc v;
@@ -727,6 +705,7 @@ std::vector<TypeDesc> read_parameters(bool* empty) {
       continue;
     }
     if (cur.is(")")) ++cur.at;
+    else report_unexpected_end();
     break;
   }
   return list;
@@ -812,6 +791,21 @@ void function_declaration(const Specifiers& s) {
 }
 
 }  // namespace
+
+int type_name_size_of(const TokenList& words) {
+  std::vector<DeclToken> tokens = declaration_tokens(words);
+  Cursor saved = cur;
+  cur = Cursor{&tokens, 0, false};
+  int size = -1;
+  Specifiers s = read_specifiers();
+  if (s.any && !s.no_type) {
+    Declarator d;
+    read_declarator(d, false);
+    if (cur.at_end() && !d.has_name) size = complete(s.type, d).size;
+  }
+  cur = saved;
+  return size;
+}
 
 bool enumerator_value(const std::string& name, int32_t* value) {
   auto found = enumerators.find(name);

@@ -95,6 +95,7 @@ bool start_up() {
 }
 
 void finish() {
+  if (pipeline.end_of_input) pipeline.end_of_input();
   if (g.options.trace) {
     char line[32];
     std::snprintf(line, sizeof line, "no of macros %05u",

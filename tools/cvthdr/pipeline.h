@@ -25,6 +25,9 @@ struct Pipeline {
   // Declaration parser: a token that starts a declaration is current;
   // collect the tokens of its line.
   void (*collect_declaration)();
+  // Declaration parser: the input has ended; a declaration still being
+  // collected is processed.
+  void (*end_of_input)();
   // Emitter: -R reserves a name in the name table.
   void (*reserve_name)(const std::string& name);
   // Emitter: the reserved-word list and the name table, loaded before the

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "tools/cvthdr/emit_blocks.h"
 #include "tools/cvthdr/emit_columns.h"
 #include "tools/cvthdr/emit_names.h"
 #include "tools/cvthdr/number_conversion.h"
@@ -10,9 +11,6 @@
 #include "tools/cvthdr/pp_expression.h"
 
 namespace qx::cvthdr {
-
-bool (*is_typedef_name)(const std::string& name) = nullptr;
-bool (*is_tag_name)(const std::string& name) = nullptr;
 
 namespace {
 
@@ -101,10 +99,15 @@ class Grammar {
       ++p_;
       if (!at("(")) return false;
       ++p_;
-      if (p_ < t_.size() && t_[p_].token_class == kTokenIdentifier && is_type_word(t_[p_].text)) {
+      if (p_ < t_.size() && t_[p_].token_class == kTokenIdentifier &&
+          starts_type_name(t_[p_].text)) {
         TokenList words;
-        while (p_ < t_.size() && !at(")")) words.push_back(t_[p_++]);
-        if (type_words_size(words) == 0 || !at(")")) return false;
+        for (int depth = 0; p_ < t_.size() && (depth > 0 || !at(")")); ++p_) {
+          if (at("(")) ++depth;
+          if (at(")")) --depth;
+          words.push_back(t_[p_]);
+        }
+        if (type_name_size(words) < 0 || !at(")")) return false;
         ++p_;
         return true;
       }
@@ -176,6 +179,7 @@ void offer_constant(const std::string& name, const Macro& macro) {
   if (v.form == ConstantValue::kNone) return;
   OutputFile* previous = g.output.current;
   if (g.options.constants_file) g.output.current = &g.output.constants;
+  else block_before_definition();
   std::string cobol = convert_name(name, NameRole::kTypeLevel);
   bool alias = v.form == ConstantValue::kTypedefAlias || v.form == ConstantValue::kTagAlias;
   put_text(8, alias ? "01" : "78");

@@ -4,15 +4,10 @@
 
 #include <string>
 
+#include "tools/cvthdr/pp_expression.h"
 #include "tools/cvthdr/pp_macros.h"
 
 namespace qx::cvthdr {
-
-// The declaration parser's answers for an identifier that a macro stands
-// for: a typedef name, or a structure, union or enumeration tag. Null
-// until the parser installs them: no name is a type name then.
-extern bool (*is_typedef_name)(const std::string& name);
-extern bool (*is_tag_name)(const std::string& name);
 
 // The constant value a macro gives, as the copy file writes it; empty
 // when the macro gives none.

@@ -33,6 +33,52 @@ int32_t to_signed(uint32_t v) {
   return s;
 }
 
+// The size of basic type words with the type table's sizes; -1 for any
+// other word.
+int basic_type_size(const TokenList& words) {
+  int longs = 0;
+  bool has_char = false, has_short = false, has_float = false, has_double = false,
+       has_pointer = false, has_int = false, has_void = false;
+  for (const PpToken& w : words) {
+    if (w.text == "*") {
+      has_pointer = true;
+    } else if (w.text == "long") {
+      ++longs;
+    } else if (w.text == "char") {
+      has_char = true;
+    } else if (w.text == "short") {
+      has_short = true;
+    } else if (w.text == "float") {
+      has_float = true;
+    } else if (w.text == "double") {
+      has_double = true;
+    } else if (w.text == "void") {
+      has_void = true;
+    } else if (w.text == "int" || w.text == "signed" || w.text == "unsigned") {
+      has_int = true;
+    } else if (w.text != "const" && w.text != "volatile") {
+      return -1;
+    }
+  }
+  const TypeTable& tt = g.types;
+  if (has_pointer) return tt.size(kPointer);
+  if (has_char) return tt.size(kChar);
+  if (has_short) return tt.size(kShort);
+  if (has_double) return tt.size(longs ? kLongDouble : kDouble);
+  if (has_float) return tt.size(kFloat);
+  if (longs) return tt.size(kLong);
+  if (has_void) return 0;
+  return has_int ? tt.size(kInt) : -1;
+}
+
+// The bytes `line` would take in the declaration buffer.
+int token_bytes(const TokenList& line) {
+  int bytes = 0;
+  for (const PpToken& t : line)
+    bytes += t.token_class == kTokenValue ? 6 : 2 + static_cast<int>(t.text.size());
+  return bytes;
+}
+
 class Evaluator {
  public:
   explicit Evaluator(const TokenList& tokens) : t_(tokens) {}
@@ -124,17 +170,23 @@ class Evaluator {
     return a != 0 || b != 0;  // "||"
   }
 
-  // A type name from the current position to the ")" that closes it; the
-  // words without the ")" when they form a type name.
+  // A parenthesised type name whose first word is at `from` (after the
+  // "("): true with the position of its closing ")".
   bool type_name_ahead(size_t from, size_t* close) const {
     if (from >= t_.size() || t_[from].token_class != kTokenIdentifier ||
-        !is_type_word(t_[from].text))
+        !starts_type_name(t_[from].text))
       return false;
-    size_t i = from;
-    while (i < t_.size() && (t_[i].token_class == kTokenIdentifier || t_[i].text == "*")) ++i;
-    if (i >= t_.size() || t_[i].text != ")") return false;
-    *close = i;
-    return true;
+    int depth = 0;
+    for (size_t i = from; i < t_.size(); ++i) {
+      const std::string& s = t_[i].text;
+      if (t_[i].token_class != kTokenPunctuator) continue;
+      if (s == "(") ++depth;
+      if (s == ")" && depth-- == 0) {
+        *close = i;
+        return true;
+      }
+    }
+    return false;
   }
 
   // Skips a bracketed group starting at the current "(" or "[".
@@ -176,7 +228,8 @@ class Evaluator {
       if (at("(") && type_name_ahead(p_ + 1, &close)) {
         TokenList words(t_.begin() + static_cast<long>(p_ + 1), t_.begin() + static_cast<long>(close));
         p_ = close + 1;
-        return static_cast<uint32_t>(type_words_size(words));
+        int size = type_name_size(words);
+        return size < 0 ? 0u : static_cast<uint32_t>(size);
       }
       // The operand's type: integer expressions are int.
       unary();
@@ -221,59 +274,37 @@ class Evaluator {
 
 }  // namespace
 
-bool is_type_word(const std::string& w) {
-  static const char* const kWords[] = {"char", "short",  "int",      "long", "float",
-                                       "double", "signed", "unsigned", "void"};
+bool (*is_typedef_name)(const std::string& name) = nullptr;
+bool (*is_tag_name)(const std::string& name) = nullptr;
+int (*parsed_type_name_size)(const TokenList& words) = nullptr;
+
+bool starts_type_name(const std::string& w) {
+  static const char* const kWords[] = {"char",     "short", "int",    "long",     "float",
+                                       "double",   "signed", "unsigned", "void", "const",
+                                       "volatile", "struct", "union",  "enum"};
   for (const char* k : kWords)
     if (w == k) return true;
-  return false;
+  return is_typedef_name != nullptr && is_typedef_name(w);
 }
 
-int type_words_size(const TokenList& words) {
-  int longs = 0;
-  bool has_char = false, has_short = false, has_float = false, has_double = false,
-       has_pointer = false, has_int = false, has_void = false;
-  for (const PpToken& w : words) {
-    if (w.text == "*") {
-      has_pointer = true;
-    } else if (w.text == "long") {
-      ++longs;
-    } else if (w.text == "char") {
-      has_char = true;
-    } else if (w.text == "short") {
-      has_short = true;
-    } else if (w.text == "float") {
-      has_float = true;
-    } else if (w.text == "double") {
-      has_double = true;
-    } else if (w.text == "void") {
-      has_void = true;
-    } else if (w.text == "int" || w.text == "signed" || w.text == "unsigned") {
-      has_int = true;
-    } else {
-      return 0;
-    }
-  }
-  const TypeTable& tt = g.types;
-  if (has_pointer) return tt.size(kPointer);
-  if (has_char) return tt.size(kChar);
-  if (has_short) return tt.size(kShort);
-  if (has_double) return tt.size(longs ? kLongDouble : kDouble);
-  if (has_float) return tt.size(kFloat);
-  if (longs) return tt.size(kLong);
-  if (has_void) return 0;
-  return has_int ? tt.size(kInt) : 0;
+int type_name_size(const TokenList& words) {
+  if (parsed_type_name_size) return parsed_type_name_size(words);
+  return basic_type_size(words);
 }
 
 void convert_operands(TokenList& line, bool keep_type_words) {
   TokenList out;
   for (PpToken& t : line) {
+    bool after_tag_keyword = !out.empty() && out.back().token_class == kTokenIdentifier &&
+                             (out.back().text == "struct" || out.back().text == "union" ||
+                              out.back().text == "enum");
     switch (t.token_class) {
       case kTokenSpace:
       case kTokenEndOfLine:
         continue;
       case kTokenIdentifier:
-        if (keep_type_words && (t.text == "sizeof" || is_type_word(t.text))) break;
+        if (keep_type_words && (t.text == "sizeof" || starts_type_name(t.text) || after_tag_keyword))
+          break;
         convert_token(t);
         break;
       case kTokenNumber:
@@ -299,6 +330,12 @@ bool parentheses_balance(const TokenList& line) {
   return depth == 0;
 }
 
-int32_t evaluate_expression(const TokenList& line) { return Evaluator(line).run(); }
+int32_t evaluate_expression(const TokenList& line) {
+  if (token_bytes(line) > kExpressionBytes) {
+    report_message(60);
+    return 0;
+  }
+  return Evaluator(line).run();
+}
 
 }  // namespace qx::cvthdr

@@ -12,8 +12,9 @@
 namespace qx::cvthdr {
 
 // Converts every number, identifier, string and character token of `line`
-// to a value token (identifiers that are no type word or "sizeof" count as
-// 0 when `keep_type_words` is off) and drops white space. A number of more
+// to a value token and drops white space. With `keep_type_words`,
+// "sizeof", the words that start a type name and the tag after struct,
+// union or enum stay identifiers; every other identifier counts as 0. A number of more
 // than 10 characters gives message 64; a floating number stays a class-16
 // token.
 void convert_operands(TokenList& line, bool keep_type_words);
@@ -26,14 +27,32 @@ bool parentheses_balance(const TokenList& line);
 // "&", "*", "++", "--" skipped; "sizeof" of a parenthesised type name or
 // of an operand; casts, member selections, subscripts and call argument
 // lists skipped; "c ? a : b" has the value of c. A floating operand gives
-// message 59 and counts as 0.
+// message 59 and counts as 0; an expression longer than kExpressionBytes
+// gives message 60 and the value 0.
 int32_t evaluate_expression(const TokenList& line);
 
-// The size of a basic C type written as words ("unsigned long", "char *",
-// "double"), from the type table; 0 when the words are no basic type.
-int type_words_size(const TokenList& words);
+// An expression of more than this many bytes of tokens (a class byte, a
+// length byte and the text, or the 4-byte value) gives message 60 and the
+// value 0.
+constexpr int kExpressionBytes = 800;
 
-// True for the words that can start a basic type name.
-bool is_type_word(const std::string& word);
+// The declaration parser's answers, installed with it; null before (no
+// name is a type name then, and only basic type words are type names):
+// whether a name is a typedef name or a structure, union or enumeration
+// tag, and the size of the type that `words` name (a type name for
+// sizeof and casts: specifiers and an abstract declarator), -1 when they
+// name none.
+extern bool (*is_typedef_name)(const std::string& name);
+extern bool (*is_tag_name)(const std::string& name);
+extern int (*parsed_type_name_size)(const TokenList& words);
+
+// The size of the type named by `words`, or -1 when they name no type:
+// through the parser when it is installed, else basic type words alone
+// ("unsigned long", "char *", "double") with the type table's sizes.
+int type_name_size(const TokenList& words);
+
+// True for a word that can start a type name: a basic type word, const,
+// volatile, struct, union, enum, or a typedef name.
+bool starts_type_name(const std::string& word);
 
 }  // namespace qx::cvthdr

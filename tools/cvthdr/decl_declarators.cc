@@ -1,0 +1,218 @@
+#include "tools/cvthdr/decl_reader.h"
+
+#include "tools/cvthdr/state.h"
+
+namespace qx::cvthdr::parse {
+
+void read_declarator(Declarator& d, bool inner) {
+  std::vector<Derivation> pointers;
+  bool near_pending = false;
+  for (;;) {
+    const DeclToken* t = cur.peek();
+    if (!t) break;
+    if (t->cls == kTokenKeyword) {
+      uint8_t c = t->code;
+      ++cur.at;
+      if (is_convention(c)) apply_convention(c, &d.convention, &d.sixteen);
+      else if (c == kwNear) near_pending = true;
+      else if (c == kwBased) { if (cur.is("(")) skip_parentheses(); }
+      else if (c == kwDeclspec) cur.at += 3;
+      continue;
+    }
+    if (cur.is("*")) {
+      ++cur.at;
+      Derivation p = derivation(kDerivePointer);
+      pointers.push_back(p);
+      if (near_pending) pointers.back().near_pointer = true;
+      near_pending = false;
+      continue;
+    }
+    break;
+  }
+  if (near_pending && !pointers.empty()) pointers.back().near_pointer = true;
+  Declarator inner_d;
+  bool grouped = false;
+  if (cur.name()) {
+    d.name = cur.peek()->text;
+    d.has_name = true;
+    ++cur.at;
+  } else if (cur.is("(") &&
+             (cur.is("*", 1) || cur.is("(", 1) ||
+              (cur.name(1) && decl.typedefs.find(cur.peek(1)->text) == decl.typedefs.end()) ||
+              (cur.peek(1) && cur.peek(1)->cls == kTokenKeyword &&
+               (is_convention(cur.peek(1)->code) || cur.peek(1)->code == kwNear ||
+                cur.peek(1)->code == kwFar || cur.peek(1)->code == kwHuge)))) {
+    ++cur.at;
+    read_declarator(inner_d, true);
+    if (cur.is(")")) ++cur.at;
+    else report_unexpected_end();
+    grouped = true;
+  }
+  std::vector<Derivation> suffixes;
+  int bounds = 0;
+  for (;;) {
+    if (cur.is("[")) {
+      ++cur.at;
+      if (cur.is("]")) {
+        ++cur.at;
+        suffixes.push_back(derivation(kDerivePointer));
+        continue;
+      }
+      int32_t v = constant_expression({"]"});
+      if (cur.is("]")) ++cur.at;
+      else report_unexpected_end();
+      // Bounds after the second are dropped from the copy file but still
+      // count in the size.
+      Derivation a = derivation(kDeriveArray);
+      a.bound = static_cast<uint16_t>(v);
+      a.dropped = ++bounds > 2;
+      suffixes.push_back(a);
+      continue;
+    }
+    if (cur.is("(")) {
+      ++cur.at;
+      Derivation f = derivation(kDeriveFunction);
+      f.parameters = read_parameters(&f.empty_list);
+      f.in_parentheses = inner;
+      suffixes.push_back(f);
+      continue;
+    }
+    break;
+  }
+  if (grouped) {
+    d.name = inner_d.name;
+    d.has_name = inner_d.has_name;
+    for (Derivation& x : inner_d.derivations) x.in_parentheses = true;
+    d.derivations = inner_d.derivations;
+    if (inner_d.convention) d.convention = inner_d.convention;
+  }
+  for (Derivation& x : suffixes) d.derivations.push_back(x);
+  for (Derivation& x : pointers) d.derivations.push_back(x);
+}
+
+// The final descriptor of a declarator over `base`.
+TypeDesc complete(const TypeDesc& base, const Declarator& d) {
+  TypeDesc t = base;
+  if (d.convention) t.convention = d.convention;
+  const std::vector<Derivation>& v = d.derivations;
+  if (v.empty()) return t;
+  const TypeTable& tt = g.types;
+  auto pointer_desc = [&](size_t from) {
+    TypeDesc p = base;
+    bool to_function = (from + 1 < v.size() && v[from + 1].kind == kDeriveFunction) ||
+                       (from + 1 == v.size() && base.cls == kClassFunction);
+    p.cls = v[from].near_pointer ? kClassNearPointer
+                                 : (to_function ? kClassProcPointer : kClassDataPointer);
+    p.pointers = static_cast<uint8_t>(v.size() - from +
+                                      (base.cls == kClassDataPointer ? base.pointers : 0));
+    if (p.cls == kClassNearPointer) {
+      p.size = tt.size(kInt);
+      p.alignment = tt.alignment(kInt);
+    } else {
+      p.size = tt.size(kPointer);
+      p.alignment = tt.alignment(kPointer);
+    }
+    if (d.convention) p.convention = d.convention;
+    return p;
+  };
+  switch (v[0].kind) {
+    case kDerivePointer:
+      return pointer_desc(0);
+    case kDeriveArray: {
+      size_t i = 0;
+      uint32_t count = 1;
+      t.dimensions = 0;
+      while (i < v.size() && v[i].kind == kDeriveArray) {
+        if (!v[i].dropped && t.dimensions < 2) t.bound[t.dimensions++] = v[i].bound;
+        count *= v[i].bound;
+        ++i;
+      }
+      TypeDesc element = i < v.size() ? pointer_desc(i) : base;
+      // An array of an array typedef: the typedef's bounds follow.
+      if (i == v.size()) {
+        for (int k = 0; k < base.dimensions && base.cls != kClassBitField; ++k)
+          if (t.dimensions < 2) t.bound[t.dimensions++] = base.bound[k];
+      }
+      uint8_t dims = t.dimensions;
+      uint16_t b0 = t.bound[0], b1 = t.bound[1];
+      t = element;
+      t.dimensions = dims;
+      t.bound[0] = b0;
+      t.bound[1] = b1;
+      t.size = static_cast<uint16_t>(element.size * count);
+      return t;
+    }
+    case kDeriveFunction: {
+      t.cls = kClassFunction;
+      t.alignment = 1;
+      if (base.cls == kClassDataPointer || base.cls == kClassProcPointer ||
+          base.cls == kClassNearPointer)
+        t.target = kTargetPointer;  // through a typedef of a pointer
+      if (v.size() > 1) {
+        bool function_pointer = v.size() > 2 && v[2].kind == kDeriveFunction;
+        t.target = function_pointer ? kTargetFunctionPointer : kTargetPointer;
+        t.size = tt.size(kPointer);
+      }
+      return t;
+    }
+  }
+  return t;
+}
+
+std::vector<TypeDesc> read_parameters(bool* empty) {
+  std::vector<TypeDesc> list;
+  *empty = false;
+  if (cur.is(")")) {
+    ++cur.at;
+    *empty = true;
+    return list;
+  }
+  // Old-style lists of names count as empty.
+  if (cur.name() && decl.typedefs.find(cur.peek()->text) == decl.typedefs.end() &&
+      cur.peek(1) && cur.peek(1)->cls == kTokenPunctuator) {
+    while (!cur.at_end() && !cur.is(")")) ++cur.at;
+    if (cur.is(")")) ++cur.at;
+    *empty = true;
+    return list;
+  }
+  for (;;) {
+    if (cur.at_end()) {
+      report_unexpected_end();
+      break;
+    }
+    if (cur.is("...")) {
+      ++cur.at;
+      TypeDesc v;
+      v.vararg = true;
+      list.push_back(v);
+    } else {
+      if (cur.keyword(kwRegister)) ++cur.at;
+      const DeclToken* first = cur.peek();
+      Specifiers s = read_specifiers();
+      report_missing_type(s, first);
+      Declarator d;
+      read_declarator(d, false);
+      // An array parameter is a pointer to its element, as in C.
+      if (!d.derivations.empty() && d.derivations[0].kind == kDeriveArray)
+        d.derivations[0] = derivation(kDerivePointer);
+      TypeDesc p = complete(s.type, d);
+      if (p.cls == kClassBasic && p.basic == kBasicVoid && d.derivations.empty() && list.empty() &&
+          cur.is(")")) {
+        ++cur.at;
+        return list;
+      }
+      list.push_back(p);
+    }
+    while (!cur.at_end() && !cur.is(",") && !cur.is(")")) ++cur.at;
+    if (cur.is(",")) {
+      ++cur.at;
+      continue;
+    }
+    if (cur.is(")")) ++cur.at;
+    else report_unexpected_end();
+    break;
+  }
+  return list;
+}
+
+}  // namespace qx::cvthdr::parse

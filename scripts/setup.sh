@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the two targets need on a Debian machine, skipping what is
 # already there: the 32-bit host compiler, the mingw-w64 cross compiler,
-# Wine with its 32-bit part, CMake, Ninja and the GoogleTest sources.
+# Wine with its 32-bit part, CMake, Ninja, the GoogleTest sources, and the
+# zlib and SQLite headers that the converter's tests read.
 set -euo pipefail
 
 need=()
@@ -12,6 +13,8 @@ command -v i686-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-i686)
 [ -d /usr/lib/gcc/x86_64-linux-gnu/12/32 ] || need+=(g++-multilib)
 command -v wine >/dev/null || need+=(wine)
 dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine32:i386)
+[ -f /usr/include/zlib.h ] || need+=(zlib1g-dev)
+[ -f /usr/include/sqlite3.h ] || need+=(libsqlite3-dev)
 
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""

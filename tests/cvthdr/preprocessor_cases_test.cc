@@ -79,11 +79,12 @@ TEST_F(DeclarationsAfterExpansion, ASelfReferenceStopsAfterSixPassesAndLeavesThe
             at_columns({"8:78|12:SELFT|30:value \"SELFT\".",
                         "8:01|12:1SELFT|30:is typedef|47:usage int."}));
   // Two macros naming each other: six passes bring P back to P and Q back
-  // to Q (an odd count would swap them). The constants go to their own
-  // file here; their names are taken all the same.
+  // to Q (an odd count would swap them), in declarations and in Q's own
+  // constant (P's is made while Q is no macro yet).
   fresh();
-  EXPECT_EQ(convert("#define P Q\n#define Q P\ntypedef int P;\ntypedef short Q;\n", "-S"),
-            at_columns({"8:01|12:1P|30:is typedef|47:usage int.",
+  EXPECT_EQ(convert("#define P Q\n#define Q P\ntypedef int P;\ntypedef short Q;\n"),
+            at_columns({"8:78|12:P|30:value \"Q\".", "8:78|12:Q|30:value \"Q\".",
+                        "8:01|12:1P|30:is typedef|47:usage int.",
                         "8:01|12:1Q|30:is typedef|47:usage short."}));
 }
 

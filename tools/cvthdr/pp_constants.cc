@@ -131,7 +131,7 @@ std::string right_aligned(const std::string& digits) {
 
 }  // namespace
 
-ConstantValue constant_value(const Macro& macro) {
+ConstantValue constant_value(const std::string& name, const Macro& macro) {
   ConstantValue none;
   switch (macro.kind) {
     case kMacroString:
@@ -144,7 +144,12 @@ ConstantValue constant_value(const Macro& macro) {
     default:
       return none;
   }
-  TokenList line = macro.body;
+  // The name is expanded as a line of its own, so that a macro that names
+  // another gets the passes of any other line.
+  PpToken self;
+  self.token_class = kTokenIdentifier;
+  self.text = name;
+  TokenList line{self};
   expand_line(line, false);
   TokenList tokens;
   for (const PpToken& t : line)
@@ -175,7 +180,7 @@ ConstantValue constant_value(const Macro& macro) {
 }
 
 void offer_constant(const std::string& name, const Macro& macro) {
-  ConstantValue v = constant_value(macro);
+  ConstantValue v = constant_value(name, macro);
   if (v.form == ConstantValue::kNone) return;
   OutputFile* previous = g.output.current;
   if (g.options.constants_file) g.output.current = &g.output.constants;

@@ -17,7 +17,7 @@ struct ConstantValue {
   std::string text;  // digits, hexadecimal digits, floating text, literal or type name
 };
 
-ConstantValue constant_value(const Macro& macro);
+ConstantValue constant_value(const std::string& name, const Macro& macro);
 
 // Writes the constant or type-alias line of a macro just defined (to the
 // constants file with -S).

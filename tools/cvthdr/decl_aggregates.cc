@@ -26,21 +26,23 @@ void finish_tag(const std::string& tag, int index) {
   emit_tag_definition(decl.aggregates[index]);
 }
 
+// The optional tag after struct, union or enum: its record in the tag
+// table, or -1 (no tag, or one not entered yet).
+int read_tag(std::string* tag) {
+  if (!cur.name()) return -1;
+  *tag = cur.peek()->text;
+  ++cur.at;
+  auto found = decl.tags.find(*tag);
+  return found == decl.tags.end() ? -1 : found->second;
+}
+
 }  // namespace
 
 bool read_struct_or_union(Specifiers& s, uint8_t cls) {
   s.fixed = true;
   ++nesting;
   std::string tag;
-  if (cur.name()) {
-    tag = cur.peek()->text;
-    ++cur.at;
-  }
-  int index = -1;
-  if (!tag.empty()) {
-    auto found = decl.tags.find(tag);
-    if (found != decl.tags.end()) index = found->second;
-  }
+  int index = read_tag(&tag);
   TypeDesc& t = s.type;
   if (cur.is("{")) {
     if (index >= 0 && decl.aggregates[index].defined) {
@@ -109,15 +111,7 @@ bool read_struct_or_union(Specifiers& s, uint8_t cls) {
 bool read_enum(Specifiers& s) {
   s.fixed = true;
   std::string tag;
-  if (cur.name()) {
-    tag = cur.peek()->text;
-    ++cur.at;
-  }
-  int index = -1;
-  if (!tag.empty()) {
-    auto found = decl.tags.find(tag);
-    if (found != decl.tags.end()) index = found->second;
-  }
+  int index = read_tag(&tag);
   if (cur.is("{")) {
     if (index >= 0) {
       report_message(52);

@@ -40,12 +40,15 @@ void apply_convention(uint8_t code, uint8_t* convention, bool* sixteen) {
   }
 }
 
-// Skips to the token after the ")" matching the "(" at the cursor.
-void skip_parentheses() {
+namespace {
+
+// Skips to the token after the `close` that matches the `open` at the
+// cursor.
+void skip_group(const char* open, const char* close) {
   int depth = 0;
   while (!cur.at_end()) {
-    if (cur.is("(")) ++depth;
-    if (cur.is(")") && --depth <= 0) {
+    if (cur.is(open)) ++depth;
+    if (cur.is(close) && --depth <= 0) {
       ++cur.at;
       return;
     }
@@ -53,18 +56,10 @@ void skip_parentheses() {
   }
 }
 
-// Skips a balanced group from the opening bracket at the cursor.
-void skip_braces() {
-  int depth = 0;
-  while (!cur.at_end()) {
-    if (cur.is("{")) ++depth;
-    if (cur.is("}") && --depth <= 0) {
-      ++cur.at;
-      return;
-    }
-    ++cur.at;
-  }
-}
+}  // namespace
+
+void skip_parentheses() { skip_group("(", ")"); }
+void skip_braces() { skip_group("{", "}"); }
 
 // An unfinished declaration: the parser needed a token past its end.
 // Reported once per declaration.

@@ -100,12 +100,15 @@ TEST_F(DeclarationsAfterExpansion, ACallWhoseArgumentsGoOnOnTheNextLineIsNotExpa
 }
 
 TEST_F(DeclarationsAfterExpansion, CommandLineMacrosServeDeclarationsAndGiveNoConstant) {
+  // A macro without a value (API) leaves nothing in a declaration, as an
+  // empty #define does.
   EXPECT_EQ(convert("typedef WORD T;\ntypedef char B[N];\n#if N == 4 && defined WORD\n"
-                    "typedef int OK;\n#endif\n",
-                    "-DWORD=short -DN=4"),
+                    "typedef int OK;\n#endif\nAPI typedef int API E;\n",
+                    "-DWORD=short -DN=4 -DAPI"),
             at_columns({"8:01|12:T|30:is typedef|47:usage short.",
                         "8:01|12:B|30:is typedef|47:pic x(4).",
-                        "8:01|12:OK|30:is typedef|47:usage int."}));
+                        "8:01|12:OK|30:is typedef|47:usage int.",
+                        "8:01|12:E|30:is typedef|47:usage int."}));
 }
 
 }  // namespace

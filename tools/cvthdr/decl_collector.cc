@@ -119,6 +119,8 @@ void collect_token() {
   if (g.options.comment_echo) echo_token();
   uint8_t cls = g.token.token_class;
   if (cls == kTokenEndOfLine || cls == kTokenSpace || cls == kTokenEndOfInput) return;
+  // The empty token of a -D macro without a value takes no place.
+  if (cls == kTokenOther && g.token.length == 0) return;
   if (cls == kTokenDirective || cls == kTokenHashOperator) {
     std::string text = current_text();
     report_message(47, &text);

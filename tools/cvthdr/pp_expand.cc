@@ -127,11 +127,25 @@ TokenList substitute(const Macro& m, const std::vector<TokenList>& args) {
 
 // One pass; true when something was expanded.
 bool expand_pass(TokenList& line, bool functions) {
-  TokenList out;
+  // Most lines name no macro: they are left as they are.
+  size_t first = 0;
+  const Macro* first_macro = nullptr;
+  for (; first < line.size(); ++first)
+    if (line[first].token_class == kTokenIdentifier &&
+        (first_macro = find_macro(line[first].text)) != nullptr)
+      break;
+  if (first_macro == nullptr) {
+    join_strings(line);
+    return false;
+  }
+  TokenList out(line.begin(), line.begin() + static_cast<long>(first));
+  out.reserve(line.size() + 16);
   bool expanded = false;
-  for (size_t i = 0; i < line.size(); ++i) {
+  for (size_t i = first; i < line.size(); ++i) {
     const PpToken& t = line[i];
-    const Macro* m = t.token_class == kTokenIdentifier ? find_macro(t.text) : nullptr;
+    const Macro* m = i == first ? first_macro
+                     : t.token_class == kTokenIdentifier ? find_macro(t.text)
+                                                         : nullptr;
     if (!m) {
       out.push_back(t);
       continue;
@@ -179,7 +193,16 @@ bool expand_pass(TokenList& line, bool functions) {
 }  // namespace
 
 void join_strings(TokenList& line) {
+  bool adjacent = false;
+  for (size_t i = 0; i + 1 < line.size() && !adjacent; ++i) {
+    if (line[i].token_class != kTokenString) continue;
+    size_t next = i + 1;
+    if (next < line.size() && line[next].token_class == kTokenSpace) ++next;
+    adjacent = next < line.size() && line[next].token_class == kTokenString;
+  }
+  if (!adjacent) return;
   TokenList out;
+  out.reserve(line.size());
   for (size_t i = 0; i < line.size(); ++i) {
     PpToken t = line[i];
     if (t.token_class == kTokenString) {

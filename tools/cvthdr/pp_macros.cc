@@ -1,6 +1,6 @@
 #include "tools/cvthdr/pp_macros.h"
 
-#include <map>
+#include <unordered_map>
 
 #include "tools/cvthdr/messages.h"
 #include "tools/cvthdr/output_line.h"
@@ -11,9 +11,10 @@ namespace qx::cvthdr {
 
 namespace {
 
-// The table lives for the whole run; std::map keeps it in name order.
-std::map<std::string, Macro>& table() {
-  static std::map<std::string, Macro> macros;
+// The table lives for the whole run. Every identifier of every line is
+// looked up, so it is hashed; nothing needs the macros in name order.
+std::unordered_map<std::string, Macro>& table() {
+  static std::unordered_map<std::string, Macro> macros(4096);
   return macros;
 }
 

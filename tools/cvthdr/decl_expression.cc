@@ -21,7 +21,7 @@ PpToken value_token(const std::string& text, uint32_t value) {
 }  // namespace
 
 TokenList expression_tokens(const std::vector<DeclToken>& tokens, size_t from, size_t to,
-                            const std::map<std::string, int32_t>& enumerators) {
+                            const std::unordered_map<std::string, int32_t>& enumerators) {
   TokenList out;
   out.reserve(to - from);
   for (size_t i = from; i < to; ++i) {

@@ -6,8 +6,8 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "tools/cvthdr/decl_collector.h"
@@ -20,7 +20,7 @@ namespace qx::cvthdr {
 // (typedef names, tags after struct, union or enum) stay identifiers, an
 // enumerator name becomes its value and any other name 0.
 TokenList expression_tokens(const std::vector<DeclToken>& tokens, size_t from, size_t to,
-                            const std::map<std::string, int32_t>& enumerators);
+                            const std::unordered_map<std::string, int32_t>& enumerators);
 
 // Preprocessor tokens as declaration tokens: identifiers become keyword or
 // name tokens, numbers and character constants values.

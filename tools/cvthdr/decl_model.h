@@ -5,8 +5,8 @@
 
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qx::cvthdr {
@@ -108,9 +108,9 @@ struct TypedefEntry {
 // The tables of the run.
 struct DeclTables {
   std::deque<Aggregate> aggregates;  // references stay valid as it grows
-  std::map<std::string, int> tags;  // tag or function name -> aggregate
-  std::map<std::string, TypedefEntry> typedefs;
-  std::map<std::string, NameKind> declared;
+  std::unordered_map<std::string, int> tags;  // tag or function name -> aggregate
+  std::unordered_map<std::string, TypedefEntry> typedefs;
+  std::unordered_map<std::string, NameKind> declared;
   uint32_t next_owner = 1;
 };
 

@@ -7,7 +7,7 @@
 namespace qx::cvthdr::parse {
 
 Cursor cur;
-std::map<std::string, int32_t> enumerators;
+std::unordered_map<std::string, int32_t> enumerators;
 int nesting = 0;
 
 Derivation derivation(DerivationKind kind) {

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "tools/cvthdr/decl_collector.h"
@@ -68,7 +68,7 @@ struct Cursor {
 // The declaration being parsed, the enumerators defined so far (for the
 // values of constant expressions) and the depth of nested structures.
 extern Cursor cur;
-extern std::map<std::string, int32_t> enumerators;
+extern std::unordered_map<std::string, int32_t> enumerators;
 extern int nesting;
 
 enum DerivationKind : uint8_t { kDerivePointer, kDeriveArray, kDeriveFunction };

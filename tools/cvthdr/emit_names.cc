@@ -1,6 +1,6 @@
 #include "tools/cvthdr/emit_names.h"
 
-#include <map>
+#include <unordered_map>
 
 #include "tools/cvthdr/state.h"
 
@@ -98,9 +98,9 @@ struct NameEntry {
   uint32_t owner;  // the structure of a member entry
 };
 
-// Keyed by the name in upper case: the table compares names ignoring case
-// and keeps them in ascending order.
-std::map<std::string, NameEntry> name_table;
+// Keyed by the name in upper case: the table compares names ignoring case.
+// Only lookups are made, so it is hashed.
+std::unordered_map<std::string, NameEntry> name_table(8192);
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }

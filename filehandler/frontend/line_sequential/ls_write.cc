@@ -21,8 +21,19 @@ class LineWriter {
     if (file_.pending.size() >= kBufferSize && !flush_pending(file_, &err_)) failed_ = true;
     file_.pending.push_back(b);
   }
-  void put(const std::string& s) {
-    for (char c : s) put(static_cast<uint8_t>(c));
+  // The same bytes as put() one by one, in pieces up to the buffer's end.
+  void put(const uint8_t* bytes, size_t n) {
+    while (n > 0 && !failed_) {
+      if (file_.pending.size() >= kBufferSize && !flush_pending(file_, &err_)) {
+        failed_ = true;
+        return;
+      }
+      size_t room = kBufferSize - file_.pending.size();
+      size_t take = n < room ? n : room;
+      file_.pending.insert(file_.pending.end(), bytes, bytes + take);
+      bytes += take;
+      n -= take;
+    }
   }
   bool failed() const { return failed_; }
   uint32_t error() const { return err_; }
@@ -71,8 +82,10 @@ void carriage_control(LineWriter& w, Fcd* fcd, uint8_t c) {
   line_feeds(w, fcd, 1);
 }
 
-// The line's text as it goes to the file.
+// The line's text as it goes to the file. Runs of bytes that need no
+// change are put whole.
 void encode(LineWriter& w, const uint8_t* text, size_t n, bool nulls, bool tabs) {
+  size_t run = 0;
   for (size_t i = 0; i < n;) {
     uint8_t c = text[i];
     if (tabs && c == ' ') {
@@ -80,18 +93,22 @@ void encode(LineWriter& w, const uint8_t* text, size_t n, bool nulls, bool tabs)
       size_t j = i;
       while (j < n && j < stop && text[j] == ' ') ++j;
       if (j == stop && j - i >= 2) {
+        w.put(text + run, i - run);
         w.put(0x09);
-        i = j;
+        i = run = j;
         continue;
       }
-      w.put(' ');
       ++i;
       continue;
     }
-    if (nulls && c < 0x20) w.put(0x00);
-    w.put(c);
+    if (nulls && c < 0x20) {
+      w.put(text + run, i - run);
+      w.put(0x00);
+      run = i;  // the byte itself starts the next run
+    }
     ++i;
   }
+  w.put(text + run, n - run);
 }
 
 }  // namespace

@@ -52,8 +52,9 @@ struct Cursor {
   bool at_end() const { return at >= tokens->size(); }
   bool is(const char* text, size_t ahead = 0) const {
     const DeclToken* t = peek(ahead);
+    // The first character decides most of these tests without a compare.
     return t && t->cls != kTokenKeyword && t->cls != kTokenName && t->cls != kTokenValue &&
-           t->text == text;
+           !t->text.empty() && t->text[0] == text[0] && t->text == text;
   }
   bool keyword(uint8_t code, size_t ahead = 0) const {
     const DeclToken* t = peek(ahead);

@@ -8,7 +8,8 @@ namespace qx::cvthdr {
 namespace {
 
 bool is_punct(const PpToken& t, const char* text) {
-  return t.token_class == kTokenPunctuator && t.text == text;
+  return t.token_class == kTokenPunctuator && !t.text.empty() && t.text[0] == text[0] &&
+         t.text == text;
 }
 
 // The arguments of a call whose "(" is at `open`; the position after the

@@ -13,6 +13,7 @@ PpToken current_token() {
 
 TokenList rest_of_line() {
   TokenList line;
+  line.reserve(16);
   for (;;) {
     next_token();
     uint8_t c = g.token.token_class;

@@ -85,6 +85,7 @@ void carriage_control(LineWriter& w, Fcd* fcd, uint8_t c) {
 // The line's text as it goes to the file. Runs of bytes that need no
 // change are put whole.
 void encode(LineWriter& w, const uint8_t* text, size_t n, bool nulls, bool tabs) {
+  if (!nulls && !tabs) return w.put(text, n);
   size_t run = 0;
   for (size_t i = 0; i < n;) {
     uint8_t c = text[i];

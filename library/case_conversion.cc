@@ -6,15 +6,33 @@ namespace qx::lib {
 
 namespace {
 
-// The lead bytes of the code page, asked once.
-bool cached_lead_byte(uint8_t b) {
-  static const struct Table {
-    bool lead[256];
-    Table() {
-      for (int i = 0; i < 256; ++i) lead[i] = platform::is_dbcs_lead_byte(static_cast<uint8_t>(i));
+// The lead bytes of the code page, asked once; `any` is false for a code
+// page without double-byte characters.
+struct LeadBytes {
+  bool lead[256];
+  bool any = false;
+  LeadBytes() {
+    for (int i = 0; i < 256; ++i) {
+      lead[i] = platform::is_dbcs_lead_byte(static_cast<uint8_t>(i));
+      any = any || lead[i];
     }
-  } table;
-  return table.lead[b];
+  }
+};
+
+const LeadBytes& lead_bytes() {
+  static const LeadBytes table;
+  return table;
+}
+
+bool cached_lead_byte(uint8_t b) { return lead_bytes().lead[b]; }
+
+// The routines' conversion: without double-byte characters every byte is
+// a letter or not.
+void convert_routine_case(uint8_t* text, uint32_t length, bool to_upper) {
+  if (lead_bytes().any) return convert_case(text, length, to_upper, cached_lead_byte);
+  const uint8_t from = to_upper ? 'a' : 'A';
+  for (uint32_t i = 0; i < length; ++i)
+    if (static_cast<uint8_t>(text[i] - from) < 26) text[i] ^= 0x20;
 }
 
 }  // namespace
@@ -34,12 +52,12 @@ void convert_case(uint8_t* text, uint32_t length, bool to_upper, bool (*is_lead)
 }  // namespace qx::lib
 
 extern "C" int32_t CBL_TOUPPER(uint8_t* text, uint32_t length) {
-  qx::lib::convert_case(text, length, true, qx::lib::cached_lead_byte);
+  qx::lib::convert_routine_case(text, length, true);
   return 0;
 }
 
 extern "C" int32_t CBL_TOLOWER(uint8_t* text, uint32_t length) {
-  qx::lib::convert_case(text, length, false, qx::lib::cached_lead_byte);
+  qx::lib::convert_routine_case(text, length, false);
   return 0;
 }
 

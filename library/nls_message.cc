@@ -2,8 +2,11 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <unordered_map>
 
+#include "platform/file_system.h"
+#include "platform/handle.h"
+#include "platform/input_file.h"
 #include "platform/process.h"
 #include "runtime/big_endian.h"
 #include "runtime/runtime_directory.h"
@@ -27,9 +30,21 @@ std::string insert_text(const char* insert) {
   return out;
 }
 
-bool file_exists(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return in.good();
+bool file_exists(const std::string& path) { return platform::is_existing_file(path); }
+
+// A message file as read: the raw text of each message by set and number
+// (the first line of a number counts), and what the file was when read.
+struct MessageFile {
+  uint64_t size = 0;
+  platform::DateTime modified;
+  std::unordered_map<uint32_t, std::string> texts;
+};
+
+uint32_t message_key(uint32_t set, uint32_t number) { return set << 16 | (number & 0xFFFF); }
+
+bool same_time(const platform::DateTime& a, const platform::DateTime& b) {
+  return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
+         a.minute == b.minute && a.second == b.second;
 }
 
 std::string expand(const std::string& raw, const char* const* inserts, uint16_t count) {
@@ -68,13 +83,28 @@ bool parse_number(const std::string& line, uint32_t* number, size_t* text) {
 
 }  // namespace
 
-int32_t read_nls_message(const std::string& path, uint16_t set, uint16_t number,
-                         const char* const* inserts, uint16_t insert_count, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return kNlsNoFile;
+namespace {
+
+bool read_whole_file(const std::string& path, std::string* content) {
+  platform::InputFileGuard file;
+  if (platform::open_input_file(path, file.out()) != platform::kOk) return false;
+  char block[8192];
+  for (;;) {
+    size_t got = 0;
+    if (platform::read_some(file.get(), block, sizeof block, &got) != platform::kOk) return false;
+    if (got == 0) return true;
+    content->append(block, got);
+  }
+}
+
+void parse_message_file(const std::string& content, MessageFile* file) {
   uint32_t current_set = 1;
-  std::string line;
-  while (std::getline(in, line)) {
+  size_t at = 0;
+  while (at < content.size()) {
+    size_t end = content.find('\n', at);
+    if (end == std::string::npos) end = content.size();
+    std::string line = content.substr(at, end - at);
+    at = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
     if (line.compare(0, 4, "$set") == 0) {
@@ -83,11 +113,40 @@ int32_t read_nls_message(const std::string& path, uint16_t set, uint16_t number,
     }
     uint32_t n;
     size_t start;
-    if (current_set != set || !parse_number(line, &n, &start) || n != number) continue;
-    *text = expand(line.substr(start), inserts, insert_count);
-    return kNlsFound;
+    if (parse_number(line, &n, &start) && n <= 0xFFFF)
+      file->texts.emplace(message_key(current_set, n), line.substr(start));
   }
-  return in.bad() ? kNlsNoFile : kNlsNoMessage;
+}
+
+// The message files read so far, by path. A file is read again when its
+// size or time has changed since.
+const MessageFile* message_file(const std::string& path) {
+  static std::unordered_map<std::string, MessageFile> files;
+  platform::FileDetails details;
+  if (platform::file_details(path, &details) != platform::kOk) return nullptr;
+  auto found = files.find(path);
+  if (found != files.end() && found->second.size == details.size &&
+      same_time(found->second.modified, details.modified))
+    return &found->second;
+  std::string content;
+  if (!read_whole_file(path, &content)) return nullptr;
+  MessageFile file;
+  file.size = details.size;
+  file.modified = details.modified;
+  parse_message_file(content, &file);
+  return &(files[path] = std::move(file));
+}
+
+}  // namespace
+
+int32_t read_nls_message(const std::string& path, uint16_t set, uint16_t number,
+                         const char* const* inserts, uint16_t insert_count, std::string* text) {
+  const MessageFile* file = message_file(path);
+  if (!file) return kNlsNoFile;
+  auto found = file->texts.find(message_key(set, number));
+  if (found == file->texts.end()) return kNlsNoMessage;
+  *text = expand(found->second, inserts, insert_count);
+  return kNlsFound;
 }
 
 std::string find_nls_message_file(const char* base, const char* extension) {

@@ -22,6 +22,12 @@ TEST(CaseConversion, LettersChangeAndEverythingElseStays) {
   EXPECT_EQ(text, "ABC-DEF");
   EXPECT_EQ(CBL_TOLOWER(reinterpret_cast<uint8_t*>(&text[0]), 3), 0);
   EXPECT_EQ(text, "abc-DEF");
+  // The bytes next to the letters, and those above 0x7F, stay.
+  std::string edges = "@AZ[`az{\xC1\xE1";
+  CBL_TOLOWER(reinterpret_cast<uint8_t*>(&edges[0]), static_cast<uint32_t>(edges.size()));
+  EXPECT_EQ(edges, "@az[`az{\xC1\xE1");
+  CBL_TOUPPER(reinterpret_cast<uint8_t*>(&edges[0]), static_cast<uint32_t>(edges.size()));
+  EXPECT_EQ(edges, "@AZ[`AZ{\xC1\xE1");
 }
 
 TEST(CaseConversion, DoubleByteCharactersAreLeftAlone) {

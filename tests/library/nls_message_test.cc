@@ -59,6 +59,11 @@ TEST(NlsMessage, LooksUpBySetAndNumberWithEscapesAndInserts) {
   EXPECT_EQ(read_nls_message(path, 1, 12, inserts, 1, &text), kNlsFound);
   EXPECT_EQ(text, "Cannot open FILE.DAT (%)") << "an insert not passed is left out";
   EXPECT_EQ(read_nls_message(dir.file("absent.lng"), 1, 1, nullptr, 0, &text), kNlsNoFile);
+  // A file written again is read again.
+  qxtest::write_file(path, "$set 1\n12 Replaced with a longer text\n");
+  EXPECT_EQ(read_nls_message(path, 1, 12, nullptr, 0, &text), kNlsFound);
+  EXPECT_EQ(text, "Replaced with a longer text");
+  EXPECT_EQ(read_nls_message(path, 1, 13, nullptr, 0, &text), kNlsNoMessage);
 }
 
 TEST(NlsMessage, RoutineFillsTheBufferAndReportsTruncation) {

@@ -124,7 +124,7 @@ void undo_push_source_file() {
 
 int include_depth() { return r().depth; }
 
-uint8_t next_raw() {
+uint8_t next_raw_slow() {
   Reader& rd = r();
   if (rd.pushback_count > 0) return rd.pushback[--rd.pushback_count];
   for (;;) {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "tools/cvthdr/state.h"
+
 namespace qx::cvthdr {
 
 // Opens `name` (up to its first space) read-only, denying writers; takes
@@ -32,13 +34,36 @@ void undo_push_source_file();
 // The include depth (0 for a command-line file).
 int include_depth();
 
+// Whether the next raw character is simply the next byte of the buffer:
+// nothing taken back, no stop asked for, the file open and a byte left.
+inline bool raw_byte_ready() {
+  const Reader& rd = g.reader;
+  return rd.pushback_count == 0 && rd.position <= rd.filled && rd.open && !stopping();
+}
+
+// That byte, as it is in the buffer (only while raw_byte_ready()).
+inline uint8_t peek_raw_byte() { return g.reader.buffer[g.reader.position - 1]; }
+
+// Takes that byte (only while raw_byte_ready()).
+inline void skip_raw_byte() { ++g.reader.position; }
+
+// next_raw() out of line, every case.
+uint8_t next_raw_slow();
+
 // The next raw character: the pushback first, else the buffer. At the end
 // of an included file it closes that file, goes back to the includer and
 // gives a line feed; at the end of a command-line file (or once a stop was
 // asked for) it gives the end-of-input character and the read status
 // becomes "end". A read error gives message 11 and the stop. On system
 // type 140 a carriage return from the buffer is a line feed.
-uint8_t next_raw();
+inline uint8_t next_raw() {
+  // Nearly every character is a plain byte of the buffer: no call for it.
+  if (!raw_byte_ready()) return next_raw_slow();
+  uint8_t c = peek_raw_byte();
+  skip_raw_byte();
+  if (c == '\r' && g.options.os_type == 140) c = '\n';
+  return c;
+}
 
 // Takes back a character (at most two are held; the last taken back comes
 // first).

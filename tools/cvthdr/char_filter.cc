@@ -63,7 +63,7 @@ uint8_t skip_line_comment() {
 
 }  // namespace
 
-uint8_t filtered_char() {
+uint8_t filtered_char_slow() {
   Filter& f = g.filter;
   for (;;) {
     uint8_t c = next_raw();

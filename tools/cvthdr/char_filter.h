@@ -10,6 +10,9 @@
 
 #include <cstdint>
 
+#include "tools/cvthdr/reader.h"
+#include "tools/cvthdr/state.h"
+
 namespace qx::cvthdr {
 
 // Literal states.
@@ -19,7 +22,32 @@ constexpr uint8_t kInCharacter = 2;
 constexpr uint8_t kEscapedDoubleQuote = 3;
 constexpr uint8_t kEscapedSingleQuote = 4;
 
+// Characters that the filter passes on as they are in every state: those
+// above a space but a backslash, "?", a quote and "/".
+struct PlainCharacters {
+  bool plain[256];
+  constexpr PlainCharacters() : plain() {
+    for (int c = ' ' + 1; c < 256; ++c) plain[c] = true;
+    plain['\\'] = plain['?'] = plain['"'] = plain['\''] = plain['/'] = false;
+  }
+};
+inline constexpr PlainCharacters kPlainCharacters{};
+
+// filtered_char() out of line, every case.
+uint8_t filtered_char_slow();
+
 // The next character after the filter.
-uint8_t filtered_char();
+inline uint8_t filtered_char() {
+  // Most characters are plain bytes of the buffer: no state to look at.
+  if (raw_byte_ready()) {
+    uint8_t c = peek_raw_byte();
+    if (kPlainCharacters.plain[c]) {
+      skip_raw_byte();
+      g.filter.previous = c;
+      return c;
+    }
+  }
+  return filtered_char_slow();
+}
 
 }  // namespace qx::cvthdr

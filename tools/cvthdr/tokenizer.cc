@@ -2,6 +2,7 @@
 
 #include "library/case_conversion.h"
 #include "tools/cvthdr/char_filter.h"
+#include "tools/cvthdr/reader.h"
 #include "tools/cvthdr/state.h"
 
 namespace qx::cvthdr {
@@ -32,12 +33,48 @@ void take() {
   advance();
 }
 
-bool is_letter(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
+constexpr bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_hex(uint8_t c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 int hex_value(uint8_t c) {
   if (is_digit(c)) return c - '0';
   return (c | 0x20) - 'a' + 10;
+}
+
+// Sets of characters as tables, for the loops over a name or a number.
+struct CharacterSet {
+  bool has[256];
+  constexpr explicit CharacterSet(char extra) : has() {
+    for (int c = 0; c < 256; ++c) has[c] = is_letter(c) || is_digit(c) || c == extra;
+  }
+  bool operator()(uint8_t c) const { return has[c]; }
+};
+constexpr CharacterSet kNameCharacters('_');
+constexpr CharacterSet kNumberCharacters('.');
+
+// Takes the current character and those after it while they are in `run`,
+// leaving the first other one current. Those characters pass the filter
+// unchanged, so while the reader has them in its buffer they are taken
+// from there directly instead of one filter call each.
+void take_run(const CharacterSet& run) {
+  Token& k = t();
+  while (run(k.current)) {
+    if (k.held == 0 && raw_byte_ready()) {
+      Reader& rd = g.reader;
+      int position = rd.position;
+      uint8_t c = k.current;
+      while (position <= rd.filled && run(rd.buffer[position - 1])) {
+        append(c);
+        c = rd.buffer[position++ - 1];
+      }
+      if (position != rd.position) {
+        rd.position = position;
+        k.current = c;
+        g.filter.previous = c;
+      }
+    }
+    take();
+  }
 }
 
 void lower_text(int from) {
@@ -116,8 +153,8 @@ void number() {
   bool sign_taken = false;
   for (;;) {
     uint8_t c = k.current;
-    if (is_digit(c) || is_letter(c) || c == '.') {
-      take();
+    if (kNumberCharacters(c)) {
+      take_run(kNumberCharacters);
     } else if ((c == '+' || c == '-') && !sign_taken && k.length > 0 &&
                (k.text[k.length - 1] == 'e' || k.text[k.length - 1] == 'E')) {
       sign_taken = true;
@@ -132,7 +169,7 @@ void number() {
 void identifier() {
   Token& k = t();
   k.token_class = kTokenIdentifier;
-  while (is_letter(k.current) || is_digit(k.current) || k.current == '_') take();
+  take_run(kNameCharacters);
 }
 
 void directive() {

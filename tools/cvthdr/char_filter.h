@@ -41,7 +41,10 @@ inline uint8_t filtered_char() {
   // Most characters are plain bytes of the buffer: no state to look at.
   if (raw_byte_ready()) {
     uint8_t c = peek_raw_byte();
-    if (kPlainCharacters.plain[c]) {
+    // A space after anything but a space or a line end is kept in every
+    // state, so it is plain there too.
+    if (kPlainCharacters.plain[c] ||
+        (c == ' ' && g.filter.previous != ' ' && g.filter.previous != '\n')) {
       skip_raw_byte();
       g.filter.previous = c;
       return c;

@@ -11,7 +11,8 @@ namespace {
 
 Token& t() { return g.token; }
 
-void advance() {
+// advance, append and take run for nearly every character: inline.
+inline void advance() {
   Token& k = t();
   k.previous = k.current;
   if (k.held) {
@@ -22,13 +23,13 @@ void advance() {
   }
 }
 
-void append(uint8_t c) {
+inline void append(uint8_t c) {
   Token& k = t();
   if (k.length < kTokenLength) k.text[k.length++] = c;
 }
 
 // Appends the current character and moves on.
-void take() {
+inline void take() {
   append(t().current);
   advance();
 }
@@ -61,15 +62,18 @@ void take_run(const CharacterSet& run) {
   while (run(k.current)) {
     if (k.held == 0 && raw_byte_ready()) {
       Reader& rd = g.reader;
-      int position = rd.position;
-      uint8_t c = k.current;
-      while (position <= rd.filled && run(rd.buffer[position - 1])) {
-        append(c);
-        c = rd.buffer[position++ - 1];
-      }
-      if (position != rd.position) {
-        rd.position = position;
+      const uint8_t* p = rd.buffer + rd.position - 1;
+      const uint8_t* end = rd.buffer + rd.filled;
+      if (p < end && run(*p)) {
+        uint8_t c = k.current;
+        int length = k.length;
+        do {
+          if (length < kTokenLength) k.text[length++] = c;
+          c = *p++;
+        } while (p < end && run(*p));
+        k.length = static_cast<uint8_t>(length);
         k.current = c;
+        rd.position = static_cast<int>(p - rd.buffer) + 1;
         g.filter.previous = c;
       }
     }

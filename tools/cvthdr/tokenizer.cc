@@ -181,7 +181,14 @@ void directive() {
   k.token_class = kTokenDirective;
   take();
   if (k.current == ' ') advance();
-  while (k.current != ' ' && k.current != '\n' && k.current != kEndOfInput) take();
+  while (k.current != ' ' && k.current != '\n' && k.current != kEndOfInput) {
+    // The name is usually letters only: those in one run.
+    if (kNameCharacters(k.current)) {
+      take_run(kNameCharacters);
+    } else {
+      take();
+    }
+  }
   lower_text(1);
   if (k.current == ' ') advance();
 }

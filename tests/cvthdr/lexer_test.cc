@@ -59,6 +59,14 @@ TEST_F(Tokens, TableOfSources) {
       {"an unterminated literal ends at its line end", "\"abc\nint x;\n",
        "11:\"abc\" 4 2 6:int 4 6:x 13:; 4 2 1"},
       {"a control character is dropped", "a\x01" "b\n", "6:ab 4 2 1"},
+      // Names and numbers next to the characters that need the filter.
+      {"a name before a trigraph", "ab?" "?=c\n", "6:ab 5:# 6:c 4 2 1"},
+      {"a name touching a comment", "ab/*x*/cd 12//y\n", "6:ab 4 6:cd 4 7:12 4 2 1"},
+      {"a number before a splice", "12\\\n34+5\n", "7:1234 12:+ 7:5 4 2 1"},
+      // A directive name ends where a name cannot go on.
+      {"a directive name in capitals touching (", "#If(1)\n", "3:#if 13:( 7:1 13:) 4 2 1"},
+      {"an include name touching <", "#include<a.h>\n", "3:#include 12:< 6:a 12:. 6:h 12:> 4 2 1"},
+      {"a name ending a string's neighbour", "ab\"c d\"ef\n", "6:ab 11:\"c d\" 6:ef 4 2 1"},
   };
   for (const LexCase& c : cases) EXPECT_EQ(tokens(c.source), c.tokens) << c.what;
 }
@@ -96,6 +104,12 @@ TEST_F(Tokens, IncludeNamesKeepTheirBackslashes) {
 TEST_F(Tokens, LongTokensAreCutTo100Characters) {
   std::string name(150, 'n');
   EXPECT_EQ(tokens(name + " x\n"), "6:" + std::string(100, 'n') + " 4 6:x 4 2 1");
+  // Also when the name goes on in the next 10000-byte block.
+  std::string source(9950, ' ');
+  source[0] = 'a';
+  source[1] = '\n';
+  EXPECT_EQ(tokens(source + name + " x\n"),
+            "6:a 4 2 6:" + std::string(100, 'n') + " 4 6:x 4 2 1");
 }
 
 TEST_F(Tokens, BlocksOfTenThousandBytesJoinSeamlessly) {

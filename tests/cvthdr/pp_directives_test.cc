@@ -61,6 +61,9 @@ TEST_F(Directives, ConditionalGroupsTakeTheRightSections) {
       // An endif without its group changes nothing (the depth stays 0).
       {"#endif\n#define A 1\n#if 0\n#define B 2\n#endif\n#define C 3\n",
        {constant("A", 1), constant("C", 3)}},
+      // A condition may touch its directive's name, as in C.
+      {"#if(0)\n#define A 1\n#elif(1)\n#define B 2\n#endif\n#ifdef(B)\n#define C 3\n#endif\n",
+       {constant("B", 2), constant("C", 3)}},
       // Directives in a skipped group define nothing.
       {"#if 0\n#define A 1\n#undef B\n#include \"none.h\"\n#error no\n#endif\n#define B 2\n",
        {constant("B", 2)}},

@@ -181,14 +181,9 @@ void directive() {
   k.token_class = kTokenDirective;
   take();
   if (k.current == ' ') advance();
-  while (k.current != ' ' && k.current != '\n' && k.current != kEndOfInput) {
-    // The name is usually letters only: those in one run.
-    if (kNameCharacters(k.current)) {
-      take_run(kNameCharacters);
-    } else {
-      take();
-    }
-  }
+  // The name ends where a name cannot go on, so that "#if(1)" and
+  // "#include<a.h>" are the directives they are in C.
+  if (kNameCharacters(k.current)) take_run(kNameCharacters);
   lower_text(1);
   if (k.current == ' ') advance();
 }

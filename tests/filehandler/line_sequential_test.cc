@@ -70,36 +70,41 @@ TEST(LineSequential, NullInsertionWithSwitchNRoundTrips) {
 }
 
 // Many lines with tab stops and control bytes, so that runs of plain bytes,
-// inserted nulls and tabs meet the 4 KB buffer's end at every offset.
+// inserted nulls and tabs meet the 4 KB buffer's end at every offset; with
+// both switches, null insertion alone and neither.
 TEST(LineSequential, NullsAndTabsAcrossTheBufferEnd) {
-  SwitchGuard guard;
-  qx::rt::apply_switch_text("+N+T");
-  std::vector<std::string> records;
-  std::string expected;
-  for (int k = 0; k < 300; ++k) {
-    std::string r(100, 'a' + k % 26);
-    for (int i = k % 7; i < 100; i += 13) r[static_cast<size_t>(i)] = static_cast<char>(1 + k % 31);
-    for (int i = (k * 5) % 90; i < (k * 5) % 90 + 9; ++i) r[static_cast<size_t>(i)] = ' ';
-    r.replace(90, 10, std::string(10, ' '));
-    records.push_back(r);
-    // What the file holds: trailing spaces dropped, a run of spaces that
-    // reaches a tab stop (two or more) a tab, a control byte after a null.
-    size_t n = r.find_last_not_of(' ') + 1;
-    for (size_t i = 0; i < n;) {
-      size_t stop = (i / 8 + 1) * 8, j = i;
-      while (r[i] == ' ' && j < n && j < stop && r[j] == ' ') ++j;
-      if (r[i] == ' ' && j == stop && j - i >= 2) {
-        expected += '\t';
-        i = j;
-        continue;
+  for (const char* switches : {"+N+T", "+N-T", "-N-T"}) {
+    SwitchGuard guard;
+    qx::rt::apply_switch_text(switches);
+    bool nulls = switches[1] == 'N' && switches[0] == '+';
+    bool tabs = switches[2] == '+';
+    std::vector<std::string> records;
+    std::string expected;
+    for (int k = 0; k < 300; ++k) {
+      std::string r(100, static_cast<char>('a' + k % 26));
+      for (int i = k % 7; i < 100; i += 13) r[static_cast<size_t>(i)] = static_cast<char>(1 + k % 31);
+      for (int i = (k * 5) % 90; i < (k * 5) % 90 + 9; ++i) r[static_cast<size_t>(i)] = ' ';
+      r.replace(90, 10, std::string(10, ' '));
+      records.push_back(r);
+      // What the file holds: trailing spaces dropped, a run of spaces that
+      // reaches a tab stop (two or more) a tab, a control byte after a null.
+      size_t n = r.find_last_not_of(' ') + 1;
+      for (size_t i = 0; i < n;) {
+        size_t stop = (i / 8 + 1) * 8, j = i;
+        while (tabs && r[i] == ' ' && j < n && j < stop && r[j] == ' ') ++j;
+        if (tabs && r[i] == ' ' && j == stop && j - i >= 2) {
+          expected += '\t';
+          i = j;
+          continue;
+        }
+        if (nulls && static_cast<unsigned char>(r[i]) < 0x20) expected += '\0';
+        expected += r[i++];
       }
-      if (static_cast<unsigned char>(r[i]) < 0x20) expected += '\0';
-      expected += r[i++];
+      expected += "\r\n";
     }
-    expected += "\r\n";
+    ASSERT_GT(expected.size(), 4u * 4096);
+    EXPECT_EQ(written(records), expected) << switches;
   }
-  ASSERT_GT(expected.size(), 4u * 4096);
-  EXPECT_EQ(written(records), expected);
 }
 
 TEST(LineSequential, ReadingTabsEndMarkerAndLongLines) {

@@ -1,5 +1,6 @@
 // Writing lines: trailing spaces dropped, null insertion, tab compression,
 // line ends, printer positioning and the 4 KB output buffer.
+#include <cstring>
 #include <string>
 
 #include "filehandler/frontend/line_sequential/ls_file.h"
@@ -85,7 +86,18 @@ void carriage_control(LineWriter& w, Fcd* fcd, uint8_t c) {
 // The line's text as it goes to the file. Runs of bytes that need no
 // change are put whole.
 void encode(LineWriter& w, const uint8_t* text, size_t n, bool nulls, bool tabs) {
-  if (!nulls && !tabs) return w.put(text, n);
+  if (!tabs) {
+    size_t run = 0;
+    if (nulls) {
+      for (size_t i = 0; i < n; ++i) {
+        if (text[i] >= 0x20) continue;
+        w.put(text + run, i - run);
+        w.put(0x00);
+        run = i;
+      }
+    }
+    return w.put(text + run, n - run);
+  }
   size_t run = 0;
   for (size_t i = 0; i < n;) {
     uint8_t c = text[i];
@@ -156,6 +168,13 @@ Outcome ls_write(uint8_t second, Fcd* fcd) {
     control = text[0];
     ++text;
     --length;
+  }
+  // Trailing spaces, four at a time while there are that many.
+  while (length >= 4) {
+    uint32_t four;
+    std::memcpy(&four, text + length - 4, 4);
+    if (four != 0x20202020u) break;
+    length -= 4;
   }
   while (length > 0 && text[length - 1] == ' ') --length;
 

@@ -148,14 +148,13 @@ void load_reserved_words() {
 std::string convert_name(const std::string& c_name, NameRole role, uint32_t owner) {
   std::string name = cobol_spelling(c_name);
   bool member = role == NameRole::kMember;
-  std::string key = upper_key(name);
-  auto found = name_table.find(key);
+  bool leading_hyphen = !name.empty() && name[0] == '-';
+  auto [found, entered] = name_table.try_emplace(
+      upper_key(name), NameEntry{leading_hyphen ? 1 : 0,
+                                 member ? EntryKind::kMember : EntryKind::kTypeLevel,
+                                 member ? owner : 0});
   std::string result;
-  if (found == name_table.end()) {
-    bool leading_hyphen = !name.empty() && name[0] == '-';
-    NameEntry entry{leading_hyphen ? 1 : 0, member ? EntryKind::kMember : EntryKind::kTypeLevel,
-                    member ? owner : 0};
-    name_table[key] = entry;
+  if (entered) {
     result = leading_hyphen ? "1" + name : name;
   } else if (member && found->second.kind == EntryKind::kMember &&
              found->second.owner != owner) {

@@ -1,6 +1,7 @@
 #include "tools/cvthdr/pp_macros.h"
 
 #include <unordered_map>
+#include <utility>
 
 #include "tools/cvthdr/messages.h"
 #include "tools/cvthdr/output_line.h"
@@ -19,7 +20,7 @@ std::unordered_map<std::string, Macro>& table() {
 }
 
 bool same_parameter(const std::string& a, const std::string& b) {
-  return a.substr(0, kParameterCompareLength) == b.substr(0, kParameterCompareLength);
+  return a.compare(0, kParameterCompareLength, b, 0, kParameterCompareLength) == 0;
 }
 
 bool same_body(const Macro& a, const Macro& b) {
@@ -78,7 +79,7 @@ int body_bytes(const TokenList& body) {
   return n;
 }
 
-void add_macro(const std::string& name, const Macro& macro) { table()[name] = macro; }
+void add_macro(const std::string& name, Macro macro) { table()[name] = std::move(macro); }
 
 void remove_macro(const std::string& name) { table().erase(name); }
 
@@ -142,9 +143,10 @@ void define_directive() {
   }
   // The body up to the line end.
   bool too_long = false;
+  int bytes = 0;
   while (!at_line_end()) {
     PpToken t = current_token();
-    echo.push_back(t);
+    if (g.options.copy_comments) echo.push_back(t);
     if (function_like && t.token_class == kTokenIdentifier) {
       // The last matching parameter wins.
       for (size_t i = parameters.size(); i-- > 0;)
@@ -154,13 +156,13 @@ void define_directive() {
           break;
         }
     }
-    m.body.push_back(t);
-    if (body_bytes(m.body) > kMacroBodyLength) {
-      m.body.pop_back();
+    bytes += 2 + static_cast<int>(t.text.size());
+    if (bytes > kMacroBodyLength) {
       too_long = true;
       while (!at_line_end()) next_token();
       break;
     }
+    m.body.push_back(std::move(t));
     next_token();
   }
   while (!m.body.empty() && m.body.back().token_class == kTokenSpace) m.body.pop_back();
@@ -180,7 +182,7 @@ void define_directive() {
     if (!m.body.empty() && !same_body(*existing, m)) report_message(71, &name);
     return;
   }
-  add_macro(name, m);
+  add_macro(name, std::move(m));
   offer_constant(name, *find_macro(name));
 }
 

@@ -48,7 +48,7 @@ uint8_t kind_of_body(const TokenList& body);
 int body_bytes(const TokenList& body);
 
 // Enters a new macro (the name must not be one yet).
-void add_macro(const std::string& name, const Macro& macro);
+void add_macro(const std::string& name, Macro macro);
 
 // Removes the macro when it exists.
 void remove_macro(const std::string& name);

@@ -57,10 +57,13 @@ std::string command_line() {
 }
 
 std::string executable_path() {
-  char buf[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return std::string();
-  return std::string(buf, static_cast<size_t>(n));
+  // The program's file does not change while it runs: asked once.
+  static const std::string path = [] {
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n <= 0 ? std::string() : std::string(buf, static_cast<size_t>(n));
+  }();
+  return path;
 }
 
 bool get_env(const std::string& name, std::string* value) {

@@ -25,7 +25,7 @@ std::string trimmed(const char* text, int length) {
 
 }  // namespace
 
-void put_text(int column, const std::string& text) {
+void put_text(int column, std::string_view text) {
   int at = column - 1;
   for (char c : text) {
     if (at >= kOutputLineLength) break;

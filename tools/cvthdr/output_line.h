@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "tools/cvthdr/state.h"
 
@@ -11,7 +12,7 @@ namespace qx::cvthdr {
 
 // Places `text` into the output line from `column` (1-based); characters
 // past column 128 are dropped. The next column follows the text.
-void put_text(int column, const std::string& text);
+void put_text(int column, std::string_view text);
 
 // Sends the whole line as one record to the current output file (when it
 // is open), shows its first 72 characters in trace mode, clears the line

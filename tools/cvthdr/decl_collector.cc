@@ -61,11 +61,13 @@ void store(const DeclToken& token) {
 }
 
 void finish() {
-  std::vector<DeclToken> tokens;
+  // The two buffers change places, so that both keep their room.
+  static std::vector<DeclToken> tokens;
   tokens.swap(collector.tokens);
   uint8_t state = collector.state;
   clear();
   process_declaration(state, tokens);
+  tokens.clear();
 }
 
 bool comment_started() { return g.output.line[0] == '*'; }

@@ -1,7 +1,6 @@
 #include "tools/cvthdr/emit_names.h"
 
-#include <unordered_map>
-
+#include "tools/cvthdr/name_map.h"
 #include "tools/cvthdr/state.h"
 
 namespace qx::cvthdr {
@@ -100,7 +99,7 @@ struct NameEntry {
 
 // Keyed by the name in upper case: the table compares names ignoring case.
 // Only lookups are made, so it is hashed.
-std::unordered_map<std::string, NameEntry> name_table(8192);
+NameMap<NameEntry> name_table;
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -132,12 +131,8 @@ void reset_name_table() { name_table.clear(); }
 
 void reserve_name(const std::string& name) {
   std::string key = upper_key(cobol_spelling(name));
-  auto found = name_table.find(key);
-  if (found == name_table.end()) {
-    name_table[key] = NameEntry{0, EntryKind::kReserved, 0};
-  } else {
-    ++found->second.use_count;
-  }
+  auto [found, entered] = name_table.try_emplace(key, NameEntry{0, EntryKind::kReserved, 0});
+  if (!entered) ++found->use_count;
 }
 
 void load_reserved_words() {
@@ -156,12 +151,11 @@ std::string convert_name(const std::string& c_name, NameRole role, uint32_t owne
   std::string result;
   if (entered) {
     result = leading_hyphen ? "1" + name : name;
-  } else if (member && found->second.kind == EntryKind::kMember &&
-             found->second.owner != owner) {
+  } else if (member && found->kind == EntryKind::kMember && found->owner != owner) {
     result = name;
   } else {
-    ++found->second.use_count;
-    result = std::to_string(found->second.use_count) + name;
+    ++found->use_count;
+    result = std::to_string(found->use_count) + name;
   }
   bool keep = role == NameRole::kTypeLevel && g.options.keep_case;
   return keep ? result : lower_name(result);
@@ -174,8 +168,8 @@ std::string lower_name(const std::string& cobol_name) {
 }
 
 int name_use_count(const std::string& cobol_name) {
-  auto found = name_table.find(upper_key(cobol_name));
-  return found == name_table.end() ? -1 : found->second.use_count;
+  const NameEntry* found = name_table.find(upper_key(cobol_name));
+  return found ? found->use_count : -1;
 }
 
 int name_table_size() { return static_cast<int>(name_table.size()); }

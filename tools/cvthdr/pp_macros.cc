@@ -1,9 +1,9 @@
 #include "tools/cvthdr/pp_macros.h"
 
-#include <unordered_map>
 #include <utility>
 
 #include "tools/cvthdr/messages.h"
+#include "tools/cvthdr/name_map.h"
 #include "tools/cvthdr/output_line.h"
 #include "tools/cvthdr/pp_constants.h"
 #include "tools/cvthdr/tokenizer.h"
@@ -14,8 +14,8 @@ namespace {
 
 // The table lives for the whole run. Every identifier of every line is
 // looked up, so it is hashed; nothing needs the macros in name order.
-std::unordered_map<std::string, Macro>& table() {
-  static std::unordered_map<std::string, Macro> macros(4096);
+NameMap<Macro>& table() {
+  static NameMap<Macro> macros;
   return macros;
 }
 
@@ -55,8 +55,7 @@ void copy_definition_comment(const std::string& name, const TokenList& rest) {
 void clear_macros() { table().clear(); }
 
 const Macro* find_macro(const std::string& name) {
-  auto it = table().find(name);
-  return it == table().end() ? nullptr : &it->second;
+  return table().find(name);
 }
 
 uint32_t macro_count() { return static_cast<uint32_t>(table().size()); }

@@ -31,8 +31,8 @@ class DeclExpressions : public CopyFileTest {
   }
   // The size of typedef `name` after converting `header`.
   int typedef_size(const std::string& name) {
-    auto found = decl.typedefs.find(name);
-    return found == decl.typedefs.end() ? -1 : found->second.type.size;
+    const TypedefEntry* found = decl.typedefs.find(name);
+    return found ? found->type.size : -1;
   }
 };
 
@@ -76,9 +76,9 @@ TEST_F(DeclExpressions, EnumeratorValuesWrapAndNeverDivideByZero) {
 
 TEST_F(DeclExpressions, BitFieldWidthsAreConstantExpressions) {
   convert("struct F { unsigned a : sizeof(short) * 4; unsigned b : 32 - 8; unsigned c : 1; };\n");
-  auto found = decl.tags.find("F");
-  ASSERT_NE(found, decl.tags.end());
-  const Aggregate& f = decl.aggregates[found->second];
+  const int* found = decl.tags.find("F");
+  ASSERT_NE(found, nullptr);
+  const Aggregate& f = decl.aggregates[*found];
   ASSERT_EQ(f.members.size(), 3u);
   EXPECT_EQ(f.members[0].type.dimensions, 8);
   EXPECT_EQ(f.members[1].type.dimensions, 24);

@@ -17,9 +17,9 @@ class Parser : public CopyFileTest {
  protected:
   const TypeDesc& typedef_type(const std::string& name) {
     static const TypeDesc none;
-    auto found = decl.typedefs.find(name);
-    EXPECT_NE(found, decl.typedefs.end()) << name;
-    return found == decl.typedefs.end() ? none : found->second.type;
+    const TypedefEntry* found = decl.typedefs.find(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found ? found->type : none;
   }
 };
 

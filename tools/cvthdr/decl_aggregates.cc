@@ -32,8 +32,8 @@ int read_tag(std::string* tag) {
   if (!cur.name()) return -1;
   *tag = cur.peek()->text;
   ++cur.at;
-  auto found = decl.tags.find(*tag);
-  return found == decl.tags.end() ? -1 : found->second;
+  const int* found = decl.tags.find(*tag);
+  return found ? *found : -1;
 }
 
 }  // namespace
@@ -66,7 +66,7 @@ bool read_struct_or_union(Specifiers& s, uint8_t cls) {
         fresh.tag = tag;
         decl.aggregates.push_back(fresh);
         index = static_cast<int>(decl.aggregates.size()) - 1;
-        if (!tag.empty() && !decl.tags.count(tag)) decl.tags[tag] = index;
+        if (!tag.empty()) decl.tags.try_emplace(tag, index);
       }
       Aggregate& a = decl.aggregates[index];
       if (!tag.empty())

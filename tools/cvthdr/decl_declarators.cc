@@ -38,7 +38,7 @@ void read_declarator(Declarator& d, bool inner) {
     ++cur.at;
   } else if (cur.is("(") &&
              (cur.is("*", 1) || cur.is("(", 1) ||
-              (cur.name(1) && decl.typedefs.find(cur.peek(1)->text) == decl.typedefs.end()) ||
+              (cur.name(1) && !decl.typedefs.find(cur.peek(1)->text)) ||
               (cur.peek(1) && cur.peek(1)->cls == kTokenKeyword &&
                (is_convention(cur.peek(1)->code) || cur.peek(1)->code == kwNear ||
                 cur.peek(1)->code == kwFar || cur.peek(1)->code == kwHuge)))) {
@@ -168,7 +168,7 @@ std::vector<TypeDesc> read_parameters(bool* empty) {
     return list;
   }
   // Old-style lists of names count as empty.
-  if (cur.name() && decl.typedefs.find(cur.peek()->text) == decl.typedefs.end() &&
+  if (cur.name() && !decl.typedefs.find(cur.peek()->text) &&
       cur.peek(1) && cur.peek(1)->cls == kTokenPunctuator) {
     while (!cur.at_end() && !cur.is(")")) ++cur.at;
     if (cur.is(")")) ++cur.at;

@@ -36,7 +36,7 @@ TokenList expression_tokens(const std::vector<DeclToken>& tokens, size_t from, s
         bool tag = i > from && tokens[i - 1].cls == kTokenKeyword &&
                    (tokens[i - 1].code == kKeywordStruct || tokens[i - 1].code == kKeywordUnion ||
                     tokens[i - 1].code == kKeywordEnum);
-        if (tag || decl.typedefs.count(d.text)) {
+        if (tag || decl.typedefs.find(d.text)) {
           t.token_class = kTokenIdentifier;
         } else {
           auto found = enumerators.find(d.text);

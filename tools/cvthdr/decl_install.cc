@@ -12,11 +12,11 @@ namespace qx::cvthdr {
 
 namespace {
 
-bool typedef_name(const std::string& name) { return decl.typedefs.count(name) != 0; }
+bool typedef_name(const std::string& name) { return decl.typedefs.find(name) != nullptr; }
 
 bool tag_name(const std::string& name) {
-  auto found = decl.tags.find(name);
-  return found != decl.tags.end() && decl.aggregates[found->second].cls != kClassFunction;
+  const int* found = decl.tags.find(name);
+  return found && decl.aggregates[*found].cls != kClassFunction;
 }
 
 }  // namespace

@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <deque>
 #include <string>
-#include <unordered_map>
 #include <vector>
+
+#include "tools/cvthdr/name_map.h"
 
 namespace qx::cvthdr {
 
@@ -108,9 +109,9 @@ struct TypedefEntry {
 // The tables of the run.
 struct DeclTables {
   std::deque<Aggregate> aggregates;  // references stay valid as it grows
-  std::unordered_map<std::string, int> tags;  // tag or function name -> aggregate
-  std::unordered_map<std::string, TypedefEntry> typedefs;
-  std::unordered_map<std::string, NameKind> declared;
+  NameMap<int> tags;  // tag or function name -> aggregate
+  NameMap<TypedefEntry> typedefs;
+  NameMap<NameKind> declared;
   uint32_t next_owner = 1;
 };
 

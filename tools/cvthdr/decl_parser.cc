@@ -44,7 +44,7 @@ void typedef_declaration(bool external) {
     if (!d.has_name) break;
     declared_any = true;
     TypeDesc t = complete(s.type, d);
-    if (decl.declared.count(d.name)) {
+    if (decl.declared.find(d.name)) {
       if (!external) {
         std::string name = d.name;
         report_message(54, &name);
@@ -82,9 +82,9 @@ void function_declaration(const Specifiers& s) {
   // Empty parentheses, and a name and list inside parentheses, are not
   // converted.
   if (f.kind != kDeriveFunction || f.empty_list || f.in_parentheses) return;
-  auto found = decl.tags.find(d.name);
-  if (found != decl.tags.end()) {
-    if (decl.aggregates[found->second].cls != kClassFunction) {
+  const int* found = decl.tags.find(d.name);
+  if (found) {
+    if (decl.aggregates[*found].cls != kClassFunction) {
       std::string name = d.name;
       report_message(55, &name);
     }

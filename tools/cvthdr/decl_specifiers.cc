@@ -68,12 +68,12 @@ Specifiers read_specifiers() {
       }
     }
     if (t->cls == kTokenName && !s.fixed && s.flags == 0) {
-      auto found = decl.typedefs.find(t->text);
-      if (found != decl.typedefs.end()) {
+      const TypedefEntry* found = decl.typedefs.find(t->text);
+      if (found) {
         ++cur.at;
         s.any = true;
         s.fixed = true;
-        const TypeDesc& td = found->second.type;
+        const TypeDesc& td = found->type;
         uint8_t convention = s.type.convention;
         s.type = td;
         s.type.base_size = td.size;
@@ -83,13 +83,13 @@ Specifiers read_specifiers() {
         if (td.cls != kClassDataPointer) {
           s.type.base_class = td.cls;
           s.type.through_typedef = true;
-          s.type.type_name = found->second.cobol_name;
+          s.type.type_name = found->cobol_name;
         }
         if (convention) s.type.convention = convention;
         continue;
       }
-      auto declared = decl.declared.find(t->text);
-      if (declared != decl.declared.end() && declared->second == NameKind::kDeclared)
+      const NameKind* declared = decl.declared.find(t->text);
+      if (declared && *declared == NameKind::kDeclared)
         s.no_type = true;
     }
     break;

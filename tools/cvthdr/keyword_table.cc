@@ -43,6 +43,11 @@ void add_group(const Fixed (&group)[N]) {
   for (const Fixed& k : group) add_keyword(k.name, k.code);
 }
 
+// The first characters of the names entered: most identifiers start with
+// none of them and need no search. Only ever set (a stale mark costs a
+// search, never a keyword).
+bool first_characters[256];
+
 void padded_key(const uint8_t* name, int length, uint8_t* key) {
   std::memset(key, ' ', kKeywordNameLength);
   std::memcpy(key, name, length < kKeywordNameLength ? length : kKeywordNameLength);
@@ -59,6 +64,7 @@ void add_keyword(const std::string& name, uint8_t code) {
   KeywordEntry& e = t.slots[t.count++];
   padded_key(reinterpret_cast<const uint8_t*>(name.data()), static_cast<int>(name.size()), e.name);
   e.code = code;
+  first_characters[e.name[0]] = true;
 }
 
 void build_keyword_table() {
@@ -85,6 +91,7 @@ void build_keyword_table() {
 }
 
 uint8_t find_keyword(const uint8_t* name, int length) {
+  if (length <= 0 || !first_characters[name[0]]) return 0;
   uint8_t key[kKeywordNameLength];
   padded_key(name, length, key);
   int low = 0, high = kKeywordSlots - 1;

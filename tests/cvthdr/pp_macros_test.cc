@@ -103,6 +103,24 @@ TEST_F(Macros, StringsAreCutAndMovedToTheNextLine) {
                    }));
 }
 
+// A quotation mark inside a string is doubled; control characters, which a
+// quoted literal cannot hold, make a hexadecimal literal of the bytes.
+TEST_F(Macros, QuotesAndControlCharactersInStrings) {
+  std::string long_text;
+  for (int i = 0; i < 70; ++i) long_text += i % 2 ? "\\t" : "a";
+  Lines lines = convert("#define Q \"say \\\"hi\\\"\"\n#define NL \"x\\ny\"\n"
+                        "#define W L\"p\\tq\"\n#define LONG_TABS \"" + long_text + "\"\n");
+  std::string hex;
+  for (int i = 0; i < 62; ++i) hex += i % 2 ? "09" : "61";
+  EXPECT_EQ(lines, (Lines{
+                       "       78  Q                 value \"say \"\"hi\"\"\".",
+                       "       78  NL                value x\"780a79\".",
+                       "       78  W                 value x\"700971\".",
+                       "       78  LONG-TABS         value",
+                       "       x\"" + hex.substr(0, 116) + "\".",
+                   }));
+}
+
 TEST_F(Macros, TypeAliasLinesForTypedefNamesAndTags) {
   is_typedef_name = [](const std::string& n) { return n == "S"; };
   is_tag_name = [](const std::string& n) { return n == "tagS"; };

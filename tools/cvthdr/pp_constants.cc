@@ -16,10 +16,38 @@ namespace {
 
 constexpr size_t kConstantStringLength = 64;  // with both quotes
 
+// The longest literal that still fits on a line from column 8.
+constexpr size_t kLiteralRoom = 120;
+
+// The COBOL literal of a string token (its escapes already resolved), cut
+// to 64 characters with both quotes. A quotation mark inside is doubled, as
+// COBOL writes it; text with control characters, which no quoted literal
+// can hold (a line end would split the line), becomes a hexadecimal
+// literal x"..." of its bytes.
 std::string string_value(const std::string& literal) {
   std::string s = !literal.empty() && literal[0] == 'L' ? literal.substr(1) : literal;
   if (s.size() > kConstantStringLength) s = s.substr(0, kConstantStringLength - 1) + s.back();
-  return s;
+  std::string inner = s.size() >= 2 ? s.substr(1, s.size() - 2) : std::string();
+  bool control = false;
+  for (char c : inner) control = control || static_cast<uint8_t>(c) < 0x20 || c == 0x7F;
+  std::string out;
+  if (control) {
+    static const char kDigits[] = "0123456789abcdef";
+    out = "x\"";
+    for (char c : inner) {
+      if (out.size() + 3 > kLiteralRoom) break;
+      out += kDigits[static_cast<uint8_t>(c) >> 4];
+      out += kDigits[static_cast<uint8_t>(c) & 15];
+    }
+  } else {
+    out = "\"";
+    for (char c : inner) {
+      if (out.size() + (c == '"' ? 3 : 2) > kLiteralRoom) break;
+      out += c;
+      if (c == '"') out += c;
+    }
+  }
+  return out + "\"";
 }
 
 ConstantValue single_token_value(const PpToken& t) {

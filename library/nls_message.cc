@@ -171,12 +171,27 @@ extern "C" int32_t CBL_NLS_GET_MSG(const char* base, const char* extension,
   using namespace qx;
   if (!control) return lib::kNlsNoMessage;
   qx::store_be16(control->returned_length, 0);
-  std::string path = lib::find_nls_message_file(base, extension);
-  if (path.empty()) return lib::kNlsNoFile;
+  // Where a base name's file was found from a directory is kept; it is
+  // searched for again when that file can no longer be read.
+  static std::unordered_map<std::string, std::string> found_files;
+  std::string key;
+  platform::current_directory(&key);
+  key += '|' + lib::field_text(base, 8) + '|' + lib::field_text(extension, 4);
   std::string text;
-  int32_t result = lib::read_nls_message(path, qx::load_be16(control->set),
-                                         qx::load_be16(control->number), inserts,
-                                         qx::load_be16(control->insert_count), &text);
+  int32_t result = lib::kNlsNoFile;
+  auto known = found_files.find(key);
+  if (known != found_files.end())
+    result = lib::read_nls_message(known->second, qx::load_be16(control->set),
+                                   qx::load_be16(control->number), inserts,
+                                   qx::load_be16(control->insert_count), &text);
+  if (result == lib::kNlsNoFile) {
+    std::string path = lib::find_nls_message_file(base, extension);
+    if (path.empty()) return lib::kNlsNoFile;
+    found_files[key] = path;
+    result = lib::read_nls_message(path, qx::load_be16(control->set),
+                                   qx::load_be16(control->number), inserts,
+                                   qx::load_be16(control->insert_count), &text);
+  }
   if (result != lib::kNlsFound) return result;
   size_t room = qx::load_be16(control->buffer_length);
   size_t n = text.size() < room ? text.size() : room;

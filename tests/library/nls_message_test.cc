@@ -6,6 +6,7 @@
 #include <string>
 
 #include "library/nls_message.h"
+#include "platform/file_system.h"
 #include "runtime/big_endian.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -88,7 +89,22 @@ TEST(NlsMessage, RoutineFillsTheBufferAndReportsTruncation) {
   EXPECT_EQ(CBL_NLS_GET_MSG("nlstst  ", "lng ", &control, buffer, nullptr), kNlsNoMessage);
   EXPECT_EQ(qx::load_be16(control.returned_length), 0);
   EXPECT_EQ(CBL_NLS_GET_MSG("nosuchfl", "lng ", &control, buffer, nullptr), kNlsNoFile);
+  // A file that was found and is gone is searched for again: a copy in the
+  // current directory is found, and without it there is none.
   std::remove(path.c_str());
+  qxtest::TempDir dir;
+  std::string here;
+  ASSERT_EQ(platform::current_directory(&here), platform::kOk);
+  qxtest::write_file(dir.file("nlstst.lng"), "$set 1\n13 From the current directory\n");
+  ASSERT_EQ(platform::set_current_directory(dir.path()), platform::kOk);
+  qx::store_be16(control.number, 13);
+  qx::store_be16(control.buffer_length, 32);
+  EXPECT_EQ(CBL_NLS_GET_MSG("nlstst  ", "lng ", &control, buffer, nullptr), kNlsFound);
+  EXPECT_EQ(std::string(buffer, qx::load_be16(control.returned_length)),
+            "From the current directory");
+  std::remove(dir.file("nlstst.lng").c_str());
+  EXPECT_EQ(CBL_NLS_GET_MSG("nlstst  ", "lng ", &control, buffer, nullptr), kNlsNoFile);
+  ASSERT_EQ(platform::set_current_directory(here), platform::kOk);
 }
 
 }  // namespace

@@ -137,6 +137,7 @@ void convert_open_file() {
     if (c == kTokenDirective) {
       if (pipeline.handle_directive) pipeline.handle_directive();
     } else if (!(pipeline.skipping && pipeline.skipping())) {
+      if (pipeline.source_line) pipeline.source_line();
       if (pipeline.collect_declaration) pipeline.collect_declaration();
     }
     while (g.token.token_class != kTokenEndOfLine && g.token.token_class != kTokenEndOfInput &&

@@ -29,4 +29,17 @@ enum class NameForm { kTopLevel, kQuoted, kAngle };
 // end of line and the tokenizer stands on the file's first character.
 OpenResult open_with_search(const std::string& name, NameForm form);
 
+// The file that the search found for `name` in `form` before (not a name
+// entered at the prompt), or empty; the same by the key of name and form.
+std::string searched_include_key(const std::string& name, NameForm form);
+std::string searched_include_path(const std::string& name, NameForm form);
+std::string searched_include_by_key(const std::string& key);
+
+// An include that is not opened again, at include level `depth`: the
+// input name and the banner line are as opening it would give.
+void note_include_not_reopened(const std::string& path, int depth);
+
+// Forgets what the searches found (the start of a run).
+void forget_searched_includes();
+
 }  // namespace qx::cvthdr

@@ -20,6 +20,8 @@ struct Pipeline {
   void (*handle_directive)();
   // True while conditional compilation skips lines.
   bool (*skipping)();
+  // A line that is no directive and is not skipped is about to be read.
+  void (*source_line)();
   // The number of macros defined (trace mode's count at the end).
   uint32_t (*macro_count)();
   // Declaration parser: a token that starts a declaration is current;

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "tools/cvthdr/console_io.h"
+#include "tools/cvthdr/file_names.h"
 #include "tools/cvthdr/include_search.h"
 #include "tools/cvthdr/messages.h"
 #include "tools/cvthdr/output_line.h"
 #include "tools/cvthdr/pipeline.h"
 #include "tools/cvthdr/pp_expand.h"
 #include "tools/cvthdr/pp_expression.h"
+#include "tools/cvthdr/pp_include_guard.h"
 #include "tools/cvthdr/pp_macros.h"
 #include "tools/cvthdr/reader.h"
 #include "tools/cvthdr/tokenizer.h"
@@ -245,8 +247,17 @@ void include_directive() {
     std::replace(name.begin(), name.end(), '/', '\\');
   }
   skip_to_line_end();
-  if (stopping() || !push_source_file()) return;
-  if (open_with_search(name, form) == OpenResult::kIgnored) undo_push_source_file();
+  if (stopping()) return;
+  guard_include(searched_include_key(name, form));
+  std::string known = searched_include_path(name, form);
+  if (!known.empty() && guarded_and_defined(known)) {
+    note_skipped_include(known, include_depth() + 1);
+    return;
+  }
+  if (!push_source_file()) return;
+  OpenResult opened = open_with_search(name, form);
+  if (opened == OpenResult::kIgnored) undo_push_source_file();
+  if (opened == OpenResult::kOpened) guard_file_opened(field_text(g.names.input));
 }
 
 void error_directive() {
@@ -277,7 +288,20 @@ void error_directive() {
   }
 }
 
+// The name of a condition "!defined(NAME)" or "!defined NAME", else empty.
+std::string negated_defined_name(const TokenList& line) {
+  std::vector<const PpToken*> t;
+  for (const PpToken& k : line)
+    if (k.token_class != kTokenSpace) t.push_back(&k);
+  bool parenthesised = t.size() == 5 && t[2]->text == "(" && t[4]->text == ")";
+  if (!(t.size() == 3 || parenthesised) || t[0]->text != "!" || t[1]->text != "defined")
+    return std::string();
+  const PpToken* name = t[parenthesised ? 3 : 2];
+  return name->token_class == kTokenIdentifier ? name->text : std::string();
+}
+
 void dispatch(const std::string& d) {
+  if ((d != "#ifndef" && d != "#if") || cond.skipping) guard_directive(d, cond.depth, std::string());
   if (cond.skipping) {
     if (d == "#ifdef" || d == "#ifndef" || d == "#if") {
       open_group();
@@ -297,9 +321,13 @@ void dispatch(const std::string& d) {
     open_tested_group(ifdef_test());
   } else if (d == "#ifndef") {
     next_non_space_token();
+    guard_directive(d, cond.depth,
+                    g.token.token_class == kTokenIdentifier ? token_text() : std::string());
     open_tested_group(!is_macro_token());
   } else if (d == "#if") {
-    open_tested_group(condition_value(rest_of_line()));
+    TokenList line = rest_of_line();
+    guard_directive(d, cond.depth, negated_defined_name(line));
+    open_tested_group(condition_value(line));
   } else if (d == "#elif") {
     elif_directive();
   } else if (d == "#else") {
@@ -352,6 +380,8 @@ void reset_preprocessor() {
   cond = Conditionals{};
   pack = PackState{};
   clear_macros();
+  reset_include_guards();
+  forget_searched_includes();
 }
 
 void install_preprocessor() {
@@ -359,6 +389,7 @@ void install_preprocessor() {
   pipeline.define_command_line_macro = define_from_command_line;
   pipeline.handle_directive = handle_directive;
   pipeline.skipping = skipping;
+  pipeline.source_line = guard_line;
   pipeline.macro_count = macro_count;
 }
 

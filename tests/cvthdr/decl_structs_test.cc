@@ -114,6 +114,25 @@ TEST_F(Structs, BitFieldsShareAUnitOfInt) {
                         ""}));
 }
 
+// A unit has the size of the fields' declared type, and the fields are
+// written with it; a clause that reaches column 61 pushes the comment on.
+TEST_F(Structs, BitFieldsOfSmallerTypesHaveSmallerUnits) {
+  EXPECT_EQ(convert("struct C { unsigned char lo : 4; unsigned char hi : 4; short s : 3;\n"
+                    "  unsigned char a_rather_long_field_name : 1; };\n"),
+            at_columns({"8:01|12:C|30:is typedef.",
+                        "9:02|12:lo.",
+                        "10:03|14:lo|30:usage uns-char.|61:*> 4 bits",
+                        "9:02|12:filler redefines lo.",
+                        "10:03|14:hi|30:usage uns-char.|61:*> 4 bits",
+                        "9:02|12:filler|30:pic x(1).",
+                        "9:02|12:s.",
+                        "10:03|14:s|30:usage uns-short.|61:*> 3 bits",
+                        "9:02|12:a-rather-long-field-name.",
+                        "10:03|14:a-rather-long-field-name|47:usage uns-char.|63:*> 1 bit",
+                        "9:02|12:filler|30:pic x(1).",
+                        ""}));
+}
+
 // --- The layout against the C compiler of the 32-bit table's target.
 
 const char kLayoutHeader[] =
@@ -134,6 +153,16 @@ const char kLayoutHeader[] =
     "struct L13 { char a; int : 5; char c; int : 0; short d; };\n"
     "typedef short A3[3];\n"
     "struct L14 { char a; A3 t[2]; A3 u; char b; };\n"
+    // Bit-fields in units of their declared types.
+    "struct L15 { char a : 3; char b : 4; };\n"
+    "struct L16 { char a : 3; int b : 4; char c; };\n"
+    "struct L17 { short a : 3; short b : 14; char c; };\n"
+    "struct L18 { int a : 3; short b : 4; int c : 5; char d; };\n"
+    "struct L19 { unsigned char a : 4; unsigned char b : 4; unsigned char c : 1; short s; };\n"
+    "union L20 { char a : 3; short b : 9; };\n"
+    "struct L21 { char x; short a : 3; char : 2; short b : 2; char y; };\n"
+    "typedef unsigned short WORD;\n"
+    "struct L22 { WORD a : 1; WORD b : 15; WORD c : 1; char z; long l : 3; };\n"
     "#pragma pack(1)\n"
     "struct P1 { char c; int i; short s; };\n"
     "#pragma pack(2)\n"
@@ -157,7 +186,7 @@ bool compiler_layout(const qxtest::TempDir& dir, const std::vector<std::string>&
     const std::string& p = probes[i];
     size_t dot = p.find('.');
     std::string tag = p.substr(0, dot);
-    std::string kw = tag[0] == 'L' && tag == "L6" ? "union " : "struct ";
+    std::string kw = tag == "L6" || tag == "L20" ? "union " : "struct ";
     std::string expr = dot == std::string::npos
                            ? "sizeof(" + kw + tag + ")"
                            : "offsetof(" + kw + tag + ", " + p.substr(dot + 1) + ")";
@@ -220,7 +249,7 @@ struct CopyItem {
 };
 
 std::vector<std::string> words_of(const std::string& line) {
-  std::istringstream s(line.substr(0, std::min<size_t>(line.size(), 60)));  // no comment
+  std::istringstream s(line.substr(0, line.find("*>")));  // no comment
   std::vector<std::string> w;
   for (std::string x; s >> x;) w.push_back(x);
   return w;

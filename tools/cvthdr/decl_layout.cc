@@ -18,11 +18,22 @@ uint8_t largest_table_alignment() {
   return largest;
 }
 
-// Opens or joins a bit-field unit in a structure; true when the field
-// shares the open unit.
-bool fits_open_unit(const LayoutState& layout, int width) {
-  int unit_bits = g.types.size(kInt) * 8;
-  return layout.bits >= 0 && width > 0 && layout.bits + width <= unit_bits;
+// The unit a bit-field of type `t` is placed in: its declared type's size
+// (an int for a type that cannot hold bits).
+uint16_t unit_size_of(const TypeDesc& t) {
+  return t.size == 1 || t.size == 2 || t.size == 4 ? t.size : g.types.size(kInt);
+}
+
+uint8_t unit_alignment_of(const TypeDesc& t) {
+  return t.size == 1 || t.size == 2 || t.size == 4 ? member_alignment(t)
+                                                   : std::max<uint8_t>(1, g.types.alignment(kInt));
+}
+
+// True when a field of `width` bits in units of `unit` bytes shares the
+// unit a structure has open.
+bool fits_open_unit(const LayoutState& layout, int width, uint16_t unit) {
+  return layout.bits >= 0 && width > 0 && layout.unit_size == unit &&
+         layout.bits + width <= unit * 8;
 }
 
 }  // namespace
@@ -49,20 +60,23 @@ void place_member(Aggregate& a, LayoutState& layout, Member& m, int width) {
   uint8_t align = member_alignment(m.type);
   uint16_t size = m.type.size;
   if (width >= 0) {
+    uint16_t unit = unit_size_of(m.type);
+    align = unit_alignment_of(m.type);
     m.type.cls = kClassBitField;
     m.type.dimensions = static_cast<uint8_t>(width);
-    if (!is_union && fits_open_unit(layout, width)) {
+    m.type.base_size = unit;
+    if (!is_union && fits_open_unit(layout, width, unit)) {
       m.shares_unit = true;
       m.unit_first = layout.unit_member;
       m.type.size = 0;
       m.type.alignment = 1;
-      m.offset = static_cast<uint16_t>(layout.offset - g.types.size(kInt));
+      m.offset = static_cast<uint16_t>(layout.offset - unit);
       layout.bits += width;
       a.members.push_back(m);
       return;
     }
-    size = m.type.size = g.types.size(kInt);
-    align = m.type.alignment = std::max<uint8_t>(1, g.types.alignment(kInt));
+    size = m.type.size = unit;
+    m.type.alignment = align;
   }
   if (is_union) {
     m.offset = 0;
@@ -78,6 +92,7 @@ void place_member(Aggregate& a, LayoutState& layout, Member& m, int width) {
   layout.alignment = std::max(layout.alignment, align);
   if (width >= 0 && !is_union) {
     layout.bits = width;
+    layout.unit_size = size;
     layout.unit_member = static_cast<int>(a.members.size());
   } else {
     layout.bits = -1;
@@ -90,7 +105,7 @@ void place_unnamed(Aggregate& a, LayoutState& layout, const TypeDesc& t, int wid
   // member) takes room: "int;" declares nothing.
   if (width < 0 && t.cls != kClassStruct && t.cls != kClassUnion) return;
   if (a.cls == kClassUnion) {
-    uint16_t size = width >= 0 ? (width > 0 ? g.types.size(kInt) : 0) : t.size;
+    uint16_t size = width >= 0 ? (width > 0 ? unit_size_of(t) : 0) : t.size;
     layout.largest = std::max(layout.largest, size);
     return;
   }
@@ -99,15 +114,17 @@ void place_unnamed(Aggregate& a, LayoutState& layout, const TypeDesc& t, int wid
     return;
   }
   if (width > 0) {
-    if (fits_open_unit(layout, width)) {
+    uint16_t unit = unit_size_of(t);
+    if (fits_open_unit(layout, width, unit)) {
       layout.bits += width;
       return;
     }
-    uint8_t align = std::max<uint8_t>(1, g.types.alignment(kInt));
+    uint8_t align = unit_alignment_of(t);
     uint32_t start = layout.offset + layout.pending_pad;
     uint32_t at = round_up(start, align);
-    layout.pending_pad = static_cast<uint16_t>(layout.pending_pad + (at - start) + g.types.size(kInt));
+    layout.pending_pad = static_cast<uint16_t>(layout.pending_pad + (at - start) + unit);
     layout.bits = width;
+    layout.unit_size = unit;
     layout.unit_member = -1;
     layout.alignment = std::max(layout.alignment, align);
     return;

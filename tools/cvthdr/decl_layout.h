@@ -1,8 +1,10 @@
 // The layout of structures and unions as the C compiler of the type
 // table's target gives it (with the default 32-bit table: Win32 on i686):
 // each member aligned by its own type, the aggregate by its largest member
-// alignment, bit-fields packed into units of int; "#pragma pack" caps the
-// alignments through the type table.
+// alignment, bit-fields packed into units of their declared type (a new
+// unit when the type's size changes, the field does not fit, or an
+// ordinary member came between); "#pragma pack" caps the alignments
+// through the type table.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,7 @@ struct LayoutState {
   uint16_t largest = 0;     // largest member size
   uint8_t alignment = 1;    // largest member alignment
   int bits = -1;            // bits used in the open bit-field unit; -1 none
+  uint16_t unit_size = 0;   // the size of the open unit's type
   int unit_member = -1;     // the member that opened that unit
   uint16_t pending_pad = 0; // bytes of unnamed members before the next member
 };

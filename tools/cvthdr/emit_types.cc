@@ -1,5 +1,6 @@
 #include "tools/cvthdr/emit_types.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "tools/cvthdr/emit_blocks.h"
@@ -118,10 +119,15 @@ void emit_item(int level, const std::string& name, const TypeDesc& t, const std:
   element.dimensions = 0;
   put_level_and_name(level, name);
   if (t.cls == kClassBitField) {
-    put_first_clause("usage uns-int.");
+    // The field is written with its unit's type: the declared one.
+    put_first_clause(t.base_size == 1   ? "usage uns-char."
+                     : t.base_size == 2 ? "usage uns-short."
+                                        : "usage uns-int.");
     std::string width = number(t.dimensions);
+    // Column 61, or after a longer clause that reaches it.
+    int comment = std::max(61, g.output.column + 1);
     if (fetch_message(t.dimensions == 1 ? 75 : 76, &width))
-      put_text(61, message_text().substr(0, 13));
+      put_text(comment, message_text().substr(0, 13));
     write_line();
     return;
   }

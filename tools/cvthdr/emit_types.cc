@@ -1,6 +1,5 @@
 #include "tools/cvthdr/emit_types.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "tools/cvthdr/emit_blocks.h"
@@ -124,8 +123,8 @@ void emit_item(int level, const std::string& name, const TypeDesc& t, const std:
                      : t.base_size == 2 ? "usage uns-short."
                                         : "usage uns-int.");
     std::string width = number(t.dimensions);
-    // Column 61, or after a longer clause that reaches it.
-    int comment = std::max(61, g.output.column + 1);
+    // Column 61, or one space after a longer clause that passes it.
+    int comment = g.output.column <= 61 ? 61 : g.output.column + 1;
     if (fetch_message(t.dimensions == 1 ? 75 : 76, &width))
       put_text(comment, message_text().substr(0, 13));
     write_line();

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <random>
+#include <set>
 #include <sstream>
 
 #include "platform/spawn.h"
@@ -20,7 +22,12 @@ using cvttest::at_columns;
 using cvttest::CopyFileTest;
 using namespace qx::cvthdr;
 
-class Structs : public CopyFileTest {};
+class Structs : public CopyFileTest {
+ public:
+  // For the layout comparison below.
+  using CopyFileTest::convert;
+  using CopyFileTest::dir;
+};
 
 TEST_F(Structs, PaddingBeforeAMemberAndAtTheEnd) {
   EXPECT_EQ(convert("struct A { char c; int i; };\n"
@@ -180,13 +187,13 @@ struct Layout {
 
 // The compiler's sizes and offsets, read from its assembly output.
 bool compiler_layout(const qxtest::TempDir& dir, const std::vector<std::string>& probes,
-                     Layout* out) {
+                     const std::set<std::string>& unions, Layout* out) {
   std::string c = "#include <stddef.h>\n#include \"l.h\"\n";
   for (size_t i = 0; i < probes.size(); ++i) {
     const std::string& p = probes[i];
     size_t dot = p.find('.');
     std::string tag = p.substr(0, dot);
-    std::string kw = tag == "L6" || tag == "L20" ? "union " : "struct ";
+    std::string kw = unions.count(tag) ? "union " : "struct ";
     std::string expr = dot == std::string::npos
                            ? "sizeof(" + kw + tag + ")"
                            : "offsetof(" + kw + tag + ", " + p.substr(dot + 1) + ")";
@@ -328,17 +335,20 @@ std::map<std::string, CopyItem> copy_file_items(const std::vector<std::string>& 
 }
 #endif
 
-TEST_F(Structs, LayoutEqualsTheCompilers) {
-#ifdef _WIN32
-  GTEST_SKIP() << "the cross compiler is run from the Linux build";
-#else
-  qxtest::write_file(dir.file("l.h"), kLayoutHeader);
-  install_preprocessor();
-  std::vector<std::string> lines = convert(kLayoutHeader);
+#ifndef _WIN32
+// Converts `header` and compares every tagged structure's and union's
+// size and every named member's offset with the compiler's, in the type
+// model and in the copy file (each item's offset from the sizes of the
+// items before it).
+void expect_compiler_layout(Structs& t, const std::string& header, const std::string& last_tag) {
+  qxtest::write_file(t.dir.file("l.h"), header);
+  std::vector<std::string> lines = t.convert(header);
   std::vector<std::string> probes;
+  std::set<std::string> unions;
   Layout mine;
   for (const Aggregate& a : decl.aggregates) {
     if (a.tag.empty() || a.cls == kClassEnum) continue;
+    if (a.cls == kClassUnion) unions.insert(a.tag);
     probes.push_back(a.tag);
     mine.values[a.tag] = a.size;
     for (const Member& m : a.members) {
@@ -347,12 +357,10 @@ TEST_F(Structs, LayoutEqualsTheCompilers) {
       mine.values[a.tag + "." + m.c_name] = m.offset;
     }
   }
-  ASSERT_EQ(mine.values.count("P0"), 1u);  // the whole header was read
+  ASSERT_EQ(mine.values.count(last_tag), 1u);  // the whole header was read
   Layout theirs;
-  if (!compiler_layout(dir, probes, &theirs)) GTEST_SKIP() << "i686-w64-mingw32-gcc not usable";
+  if (!compiler_layout(t.dir, probes, unions, &theirs)) GTEST_SKIP() << "i686-w64-mingw32-gcc not usable";
   for (const std::string& p : probes) EXPECT_EQ(mine.values[p], theirs.values[p]) << p;
-  // The copy file lays out the same: each structure's size, and the offset
-  // of each of its members from the sizes of the items before it.
   std::map<std::string, CopyItem> items = copy_file_items(lines);
   for (const Aggregate& a : decl.aggregates) {
     if (a.tag.empty() || a.cls == kClassEnum) continue;
@@ -371,6 +379,81 @@ TEST_F(Structs, LayoutEqualsTheCompilers) {
       offset += c.size();
     }
   }
+}
+
+// Structures and unions made up from a fixed seed: basic members, arrays,
+// pointers, earlier structures and unions, bit-fields of every integer
+// type (named and not, zero widths among them) and pack values.
+std::string generated_layout_header() {
+  std::mt19937 random(20261218);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  static const char* const kBasic[] = {"char", "unsigned char", "short", "unsigned short", "int",
+                                       "unsigned", "long", "float", "double", "long double",
+                                       "void *", "int (*)"};
+  static const struct {
+    const char* type;
+    int bits;
+  } kBitTypes[] = {{"char", 8}, {"unsigned char", 8}, {"short", 16}, {"unsigned short", 16},
+                   {"int", 32}, {"unsigned", 32}, {"long", 32}};
+  std::string h = "enum GE { GE0, GE1 };\n";
+  std::vector<std::string> done;  // "struct R3", "union U5"
+  for (int n = 0; n < 60; ++n) {
+    if (pick(6) == 0) {
+      static const char* const kPacks[] = {"#pragma pack(1)", "#pragma pack(2)", "#pragma pack(4)",
+                                           "#pragma pack()", "#pragma pack(push, 1)",
+                                           "#pragma pack(pop)"};
+      h += std::string(kPacks[pick(6)]) + "\n";
+    }
+    bool is_union = pick(4) == 0;
+    std::string tag = (is_union ? "U" : "R") + std::to_string(n);
+    h += std::string(is_union ? "union " : "struct ") + tag + " {";
+    int members = 1 + pick(7);
+    for (int m = 0; m < members; ++m) {
+      std::string name = " m" + std::to_string(m);
+      int kind = pick(10);
+      if (kind <= 2) {
+        const auto& b = kBitTypes[pick(7)];
+        int width = pick(6) == 0 ? 0 : 1 + pick(b.bits);
+        if (width == 0 || pick(5) == 0) name = "";  // unnamed
+        h += std::string(" ") + b.type + name + " : " + std::to_string(width) + ";";
+      } else if (kind == 3 && !done.empty()) {
+        h += " " + done[static_cast<size_t>(pick(static_cast<int>(done.size())))] + name + ";";
+      } else if (kind == 4) {
+        h += " enum GE" + name + ";";
+      } else {
+        std::string type = kBasic[pick(12)];
+        if (type == "int (*)") {
+          h += " int (*" + name.substr(1) + ")(int);";
+          continue;
+        }
+        std::string bounds = kind == 5 ? "[" + std::to_string(1 + pick(5)) + "]" : "";
+        if (kind == 6) bounds += "[" + std::to_string(1 + pick(3)) + "][2]";
+        if (bounds.size() > 6 && type == "char") type = "short";  // no two-dimensional char
+        h += " " + type + name + bounds + ";";
+      }
+    }
+    h += " };\n";
+    done.push_back(std::string(is_union ? "union " : "struct ") + tag);
+  }
+  return h + "#pragma pack()\nstruct LAST { char c; };\n";
+}
+#endif
+
+TEST_F(Structs, LayoutEqualsTheCompilers) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the cross compiler is run from the Linux build";
+#else
+  install_preprocessor();
+  expect_compiler_layout(*this, kLayoutHeader, "P0");
+#endif
+}
+
+TEST_F(Structs, LayoutOfMadeUpStructuresEqualsTheCompilers) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the cross compiler is run from the Linux build";
+#else
+  install_preprocessor();
+  expect_compiler_layout(*this, generated_layout_header(), "LAST");
 #endif
 }
 

@@ -75,7 +75,10 @@ void place_member(Aggregate& a, LayoutState& layout, Member& m, int width) {
       a.members.push_back(m);
       return;
     }
-    size = m.type.size = unit;
+    size = unit;
+    // In a union a field takes the bytes its bits need, to its alignment.
+    if (is_union) size = std::min<uint16_t>(unit, static_cast<uint16_t>(round_up((width + 7) / 8, align)));
+    m.type.size = m.type.base_size = size;
     m.type.alignment = align;
   }
   if (is_union) {
@@ -105,11 +108,24 @@ void place_unnamed(Aggregate& a, LayoutState& layout, const TypeDesc& t, int wid
   // member) takes room: "int;" declares nothing.
   if (width < 0 && t.cls != kClassStruct && t.cls != kClassUnion) return;
   if (a.cls == kClassUnion) {
-    uint16_t size = width >= 0 ? (width > 0 ? unit_size_of(t) : 0) : t.size;
+    uint16_t size = width < 0 ? t.size
+                    : width == 0 ? 0
+                                 : std::min<uint16_t>(unit_size_of(t),
+                                                      static_cast<uint16_t>(round_up((width + 7) / 8, unit_alignment_of(t))));
+    if (width > 0) layout.alignment = std::max(layout.alignment, unit_alignment_of(t));
     layout.largest = std::max(layout.largest, size);
     return;
   }
   if (width == 0) {
+    // After a bit-field it closes the unit and aligns what follows to its
+    // type (which the structure's alignment takes); after anything else
+    // it does nothing.
+    if (layout.bits >= 0) {
+      uint8_t align = unit_alignment_of(t);
+      uint32_t start = layout.offset + layout.pending_pad;
+      layout.pending_pad = static_cast<uint16_t>(layout.pending_pad + (round_up(start, align) - start));
+      layout.alignment = std::max(layout.alignment, align);
+    }
     layout.bits = -1;
     return;
   }

@@ -121,6 +121,7 @@ void emit_item(int level, const std::string& name, const TypeDesc& t, const std:
     // The field is written with its unit's type: the declared one.
     put_first_clause(t.base_size == 1   ? "usage uns-char."
                      : t.base_size == 2 ? "usage uns-short."
+                     : t.base_size == 3 ? "pic x(3)."  // in a packed union
                                         : "usage uns-int.");
     std::string width = number(t.dimensions);
     // Column 61, or one space after a longer clause that passes it.
@@ -171,6 +172,8 @@ void emit_union_members(const Aggregate& a, int level, const std::string& c_name
 
 void emit_members(const Aggregate& a, int level, const std::string& c_name, bool type_level) {
   if (a.cls == kClassUnion) {
+    // A union of unnamed members only still takes its room.
+    if (a.members.empty() && a.size > 0) put_filler(level, a.size);
     emit_union_members(a, level, c_name, type_level);
     return;
   }

@@ -99,21 +99,7 @@ TEST_F(Directives, TheConditionalStateCarriesOverFromOneFileToTheNext) {
   EXPECT_EQ(convert("#define A 1\n#endif\n#define B 2\n"), Lines{constant("B", 2)});
 }
 
-// Runs in the test's directory, so that short relative include entries
-// reach it.
-class Includes : public PreprocessorTest {
- protected:
-  void SetUp() override {
-    PreprocessorTest::SetUp();
-    home_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
-  }
-  void TearDown() override {
-    std::filesystem::current_path(home_);
-    PreprocessorTest::TearDown();
-  }
-  std::filesystem::path home_;
-};
+class Includes : public cvttest::InDirectoryTest {};
 
 TEST_F(Includes, TheFormsOpenTheFileAndGoOnAfterTheDirective) {
   std::filesystem::create_directories(dir.file("sub"));

@@ -3,7 +3,6 @@
 // copy file.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 #include "tests/cvthdr/pp_test_support.h"
 #include "tools/cvthdr/include_search.h"
@@ -22,25 +21,14 @@ std::string constant(const std::string& name, int value) {
   return line + "value " + std::string(11 - digits.size(), ' ') + digits + ".";
 }
 
-// Runs in the test's directory, where the included files are written.
-class IncludeGuards : public PreprocessorTest {
+class IncludeGuards : public cvttest::InDirectoryTest {
  protected:
-  void SetUp() override {
-    PreprocessorTest::SetUp();
-    home_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
-  }
-  void TearDown() override {
-    std::filesystem::current_path(home_);
-    PreprocessorTest::TearDown();
-  }
   // Whether the file that "#include \"name\"" opened would now be skipped.
   bool skipped(const std::string& name) {
     std::string path = searched_include_path(name, NameForm::kQuoted);
     EXPECT_FALSE(path.empty()) << name;
     return guarded_and_defined(path);
   }
-  std::filesystem::path home_;
 };
 
 TEST_F(IncludeGuards, WhichFilesAreGuardedWhole) {

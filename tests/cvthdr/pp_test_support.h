@@ -3,6 +3,7 @@
 // it, down to the copy-file lines it gives (no prologue is written here).
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,24 @@ class PreprocessorTest : public ConverterTest {
     close_everything();
     return file_lines(copy);
   }
+};
+
+// A preprocessor test that runs in its own directory, so that short
+// relative include names and entries reach the files it writes there.
+class InDirectoryTest : public PreprocessorTest {
+ protected:
+  void SetUp() override {
+    PreprocessorTest::SetUp();
+    home_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+  }
+  void TearDown() override {
+    std::filesystem::current_path(home_);
+    PreprocessorTest::TearDown();
+  }
+
+ private:
+  std::filesystem::path home_;
 };
 
 }  // namespace cvttest

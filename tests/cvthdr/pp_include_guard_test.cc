@@ -3,7 +3,6 @@
 // copy file.
 #include <gtest/gtest.h>
 
-
 #include "tests/cvthdr/pp_test_support.h"
 #include "tools/cvthdr/include_search.h"
 #include "tools/cvthdr/pp_include_guard.h"

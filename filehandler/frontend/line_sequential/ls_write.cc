@@ -90,6 +90,14 @@ void encode(LineWriter& w, const uint8_t* text, size_t n, bool nulls, bool tabs)
     size_t run = 0;
     if (nulls) {
       for (size_t i = 0; i < n; ++i) {
+        // Four bytes at a time while none of them is below 0x20.
+        while (i + 4 <= n) {
+          uint32_t four;
+          std::memcpy(&four, text + i, 4);
+          if ((four - 0x20202020u) & ~four & 0x80808080u) break;
+          i += 4;
+        }
+        if (i >= n) break;
         if (text[i] >= 0x20) continue;
         w.put(text + run, i - run);
         w.put(0x00);

@@ -13,18 +13,12 @@
 
 namespace {
 
+using cvttest::constant;
 using cvttest::PreprocessorTest;
 using namespace qx::cvthdr;
 using Lines = std::vector<std::string>;
 
 class Directives : public PreprocessorTest {};
-
-// The constant line of macro `name` with a one-digit value.
-std::string constant(const std::string& name, int value) {
-  std::string line = "       78  " + name;
-  line.resize(29, ' ');
-  return line + "value           " + std::to_string(value) + ".";
-}
 
 TEST_F(Directives, ConditionalGroupsTakeTheRightSections) {
   struct Case {

@@ -9,16 +9,10 @@
 
 namespace {
 
+using cvttest::constant;
 using cvttest::PreprocessorTest;
 using namespace qx::cvthdr;
 using Lines = std::vector<std::string>;
-
-std::string constant(const std::string& name, int value) {
-  std::string line = "       78  " + name;
-  line.resize(29, ' ');
-  std::string digits = std::to_string(value);
-  return line + "value " + std::string(11 - digits.size(), ' ') + digits + ".";
-}
 
 class IncludeGuards : public cvttest::InDirectoryTest {
  protected:

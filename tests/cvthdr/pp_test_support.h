@@ -23,6 +23,14 @@
 
 namespace cvttest {
 
+// The constant line of macro `name` (a short name) with a positive value.
+inline std::string constant(const std::string& name, int value) {
+  std::string line = "       78  " + name;
+  line.resize(29, ' ');
+  std::string digits = std::to_string(value);
+  return line + "value " + std::string(11 - digits.size(), ' ') + digits + ".";
+}
+
 // A converter test with the preprocessor installed.
 class PreprocessorTest : public ConverterTest {
  protected:

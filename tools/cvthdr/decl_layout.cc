@@ -29,6 +29,21 @@ uint8_t unit_alignment_of(const TypeDesc& t) {
                                                    : std::max<uint8_t>(1, g.types.alignment(kInt));
 }
 
+// In a union a bit-field takes the bytes its bits need, to its alignment.
+uint16_t union_field_size(const TypeDesc& t, int width) {
+  return std::min<uint16_t>(unit_size_of(t),
+                            static_cast<uint16_t>(round_up((width + 7) / 8, unit_alignment_of(t))));
+}
+
+// Room that no member is written for (unnamed members, alignment a
+// zero-width bit-field asks), `size` bytes at `align`: padding before the
+// next member.
+void reserve_unnamed(LayoutState& layout, uint8_t align, uint16_t size) {
+  uint32_t start = layout.offset + layout.pending_pad;
+  layout.pending_pad = static_cast<uint16_t>(layout.pending_pad + (round_up(start, align) - start) + size);
+  layout.alignment = std::max(layout.alignment, align);
+}
+
 // True when a field of `width` bits in units of `unit` bytes shares the
 // unit a structure has open.
 bool fits_open_unit(const LayoutState& layout, int width, uint16_t unit) {
@@ -76,8 +91,7 @@ void place_member(Aggregate& a, LayoutState& layout, Member& m, int width) {
       return;
     }
     size = unit;
-    // In a union a field takes the bytes its bits need, to its alignment.
-    if (is_union) size = std::min<uint16_t>(unit, static_cast<uint16_t>(round_up((width + 7) / 8, align)));
+    if (is_union) size = union_field_size(m.type, width);
     m.type.size = m.type.base_size = size;
     m.type.alignment = align;
   }
@@ -108,10 +122,7 @@ void place_unnamed(Aggregate& a, LayoutState& layout, const TypeDesc& t, int wid
   // member) takes room: "int;" declares nothing.
   if (width < 0 && t.cls != kClassStruct && t.cls != kClassUnion) return;
   if (a.cls == kClassUnion) {
-    uint16_t size = width < 0 ? t.size
-                    : width == 0 ? 0
-                                 : std::min<uint16_t>(unit_size_of(t),
-                                                      static_cast<uint16_t>(round_up((width + 7) / 8, unit_alignment_of(t))));
+    uint16_t size = width < 0 ? t.size : width == 0 ? 0 : union_field_size(t, width);
     if (width > 0) layout.alignment = std::max(layout.alignment, unit_alignment_of(t));
     layout.largest = std::max(layout.largest, size);
     return;
@@ -120,12 +131,7 @@ void place_unnamed(Aggregate& a, LayoutState& layout, const TypeDesc& t, int wid
     // After a bit-field it closes the unit and aligns what follows to its
     // type (which the structure's alignment takes); after anything else
     // it does nothing.
-    if (layout.bits >= 0) {
-      uint8_t align = unit_alignment_of(t);
-      uint32_t start = layout.offset + layout.pending_pad;
-      layout.pending_pad = static_cast<uint16_t>(layout.pending_pad + (round_up(start, align) - start));
-      layout.alignment = std::max(layout.alignment, align);
-    }
+    if (layout.bits >= 0) reserve_unnamed(layout, unit_alignment_of(t), 0);
     layout.bits = -1;
     return;
   }
@@ -135,21 +141,13 @@ void place_unnamed(Aggregate& a, LayoutState& layout, const TypeDesc& t, int wid
       layout.bits += width;
       return;
     }
-    uint8_t align = unit_alignment_of(t);
-    uint32_t start = layout.offset + layout.pending_pad;
-    uint32_t at = round_up(start, align);
-    layout.pending_pad = static_cast<uint16_t>(layout.pending_pad + (at - start) + unit);
+    reserve_unnamed(layout, unit_alignment_of(t), unit);
     layout.bits = width;
     layout.unit_size = unit;
     layout.unit_member = -1;
-    layout.alignment = std::max(layout.alignment, align);
     return;
   }
-  uint8_t align = member_alignment(t);
-  uint32_t start = layout.offset + layout.pending_pad;
-  uint32_t at = round_up(start, align);
-  layout.pending_pad = static_cast<uint16_t>(layout.pending_pad + (at - start) + t.size);
-  layout.alignment = std::max(layout.alignment, align);
+  reserve_unnamed(layout, member_alignment(t), t.size);
   layout.bits = -1;
 }
 

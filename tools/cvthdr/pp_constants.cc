@@ -129,15 +129,11 @@ class Grammar {
       ++p_;
       if (p_ < t_.size() && t_[p_].token_class == kTokenIdentifier &&
           starts_type_name(t_[p_].text)) {
-        TokenList words;
-        for (int depth = 0; p_ < t_.size() && (depth > 0 || !at(")")); ++p_) {
-          if (at("(")) ++depth;
-          if (at(")")) --depth;
-          words.push_back(t_[p_]);
-        }
-        if (type_name_size(words) < 0 || !at(")")) return false;
-        ++p_;
-        return true;
+        size_t close = closing_parenthesis(t_, p_);
+        if (close == std::string::npos) return false;
+        TokenList words(t_.begin() + static_cast<long>(p_), t_.begin() + static_cast<long>(close));
+        p_ = close + 1;
+        return type_name_size(words) >= 0;
       }
       if (!expression() || !at(")")) return false;
       ++p_;

@@ -176,17 +176,8 @@ class Evaluator {
     if (from >= t_.size() || t_[from].token_class != kTokenIdentifier ||
         !starts_type_name(t_[from].text))
       return false;
-    int depth = 0;
-    for (size_t i = from; i < t_.size(); ++i) {
-      const std::string& s = t_[i].text;
-      if (t_[i].token_class != kTokenPunctuator) continue;
-      if (s == "(") ++depth;
-      if (s == ")" && depth-- == 0) {
-        *close = i;
-        return true;
-      }
-    }
-    return false;
+    *close = closing_parenthesis(t_, from);
+    return *close != std::string::npos;
   }
 
   // Skips a bracketed group starting at the current "(" or "[".
@@ -318,6 +309,16 @@ void convert_operands(TokenList& line, bool keep_type_words) {
     out.push_back(t);
   }
   line.swap(out);
+}
+
+size_t closing_parenthesis(const TokenList& line, size_t from) {
+  int depth = 0;
+  for (size_t i = from; i < line.size(); ++i) {
+    if (line[i].token_class != kTokenPunctuator) continue;
+    if (line[i].text == "(") ++depth;
+    if (line[i].text == ")" && depth-- == 0) return i;
+  }
+  return std::string::npos;
 }
 
 bool parentheses_balance(const TokenList& line) {

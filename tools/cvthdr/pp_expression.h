@@ -19,6 +19,10 @@ namespace qx::cvthdr {
 // token.
 void convert_operands(TokenList& line, bool keep_type_words);
 
+// The position of the ")" that closes a group whose first token is at
+// `from` (after its "("), or std::string::npos.
+size_t closing_parenthesis(const TokenList& line, size_t from);
+
 // True when the parentheses of `line` balance.
 bool parentheses_balance(const TokenList& line);
 

@@ -178,19 +178,18 @@ extern "C" int32_t CBL_NLS_GET_MSG(const char* base, const char* extension,
   platform::current_directory(&key);
   key += '|' + lib::field_text(base, 8) + '|' + lib::field_text(extension, 4);
   std::string text;
-  int32_t result = lib::kNlsNoFile;
+  auto look_up = [&](const std::string& path) {
+    return lib::read_nls_message(path, qx::load_be16(control->set),
+                                 qx::load_be16(control->number), inserts,
+                                 qx::load_be16(control->insert_count), &text);
+  };
   auto known = found_files.find(key);
-  if (known != found_files.end())
-    result = lib::read_nls_message(known->second, qx::load_be16(control->set),
-                                   qx::load_be16(control->number), inserts,
-                                   qx::load_be16(control->insert_count), &text);
+  int32_t result = known != found_files.end() ? look_up(known->second) : lib::kNlsNoFile;
   if (result == lib::kNlsNoFile) {
     std::string path = lib::find_nls_message_file(base, extension);
     if (path.empty()) return lib::kNlsNoFile;
     found_files[key] = path;
-    result = lib::read_nls_message(path, qx::load_be16(control->set),
-                                   qx::load_be16(control->number), inserts,
-                                   qx::load_be16(control->insert_count), &text);
+    result = look_up(path);
   }
   if (result != lib::kNlsFound) return result;
   size_t room = qx::load_be16(control->buffer_length);

@@ -30,8 +30,6 @@ std::string insert_text(const char* insert) {
   return out;
 }
 
-bool file_exists(const std::string& path) { return platform::is_existing_file(path); }
-
 // A message file as read: the raw text of each message by set and number
 // (the first line of a number counts), and what the file was when read.
 struct MessageFile {
@@ -155,10 +153,10 @@ std::string find_nls_message_file(const char* base, const char* extension) {
   if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
   if (name.empty()) return std::string();
   std::string file = ext.empty() ? name : name + "." + ext;
-  if (file_exists(file)) return file;
+  if (platform::is_existing_file(file)) return file;
   std::string exe = platform::executable_path();
   size_t sep = exe.find_last_of("\\/");
-  if (sep != std::string::npos && file_exists(exe.substr(0, sep + 1) + file))
+  if (sep != std::string::npos && platform::is_existing_file(exe.substr(0, sep + 1) + file))
     return exe.substr(0, sep + 1) + file;
   return rt::find_in_runtime_directories(file);
 }

@@ -25,10 +25,8 @@
 #include "library/byte_stream.h"
 #include "library/record_locks.h"
 #include "library/semaphores.h"
-#include "platform/file.h"
-#include "platform/handle.h"
+#include "tests/support/probe_files.h"
 #include "tests/support/probe_text.h"
-#include "platform/time.h"
 #include "runtime/big_endian.h"
 #include "runtime/main_program.h"
 
@@ -47,13 +45,6 @@ std::string hex(int32_t v) {
   char text[16];
   std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(v));
   return text;
-}
-
-bool exists(const std::string& path) {
-  platform::Handle h;
-  if (platform::open_file(path, platform::OpenOptions{}, &h) != platform::kOk) return false;
-  platform::close_file(h);
-  return true;
 }
 
 std::string step(const std::string& arg) {
@@ -79,18 +70,10 @@ std::string step(const std::string& arg) {
     return status ? hex(status) : std::string(1, byte);
   }
   if (what == "signal" && f.size() > 1) {
-    platform::Handle h;
-    platform::OpenOptions options;
-    options.access = platform::kAccessWrite;
-    options.disposition = platform::Disposition::kCreateAlways;
-    if (platform::open_file(f[1], options, &h) == platform::kOk) platform::close_file(h);
+    qxtest::write_probe_file(f[1], "");
     return "";
   }
-  if (what == "wait" && f.size() > 1) {
-    for (int i = 0; i < 6000; ++i, platform::sleep_ms(10))
-      if (exists(f[1])) return "";
-    return "timeout";
-  }
+  if (what == "wait" && f.size() > 1) return qxtest::wait_for_probe_file(f[1]) ? "" : "timeout";
   return "unknown step";
 }
 

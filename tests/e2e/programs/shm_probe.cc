@@ -25,11 +25,9 @@
 #include "library/run_unit_registry.h"
 #include "library/shared_area.h"
 #include "library/shared_area_blocks.h"
-#include "platform/file.h"
-#include "platform/handle.h"
+#include "tests/support/probe_files.h"
 #include "tests/support/probe_text.h"
 #include "platform/process.h"
-#include "platform/time.h"
 #include "runtime/main_program.h"
 
 namespace {
@@ -47,24 +45,6 @@ std::string hex8(uint32_t v) {
   return text;
 }
 
-bool exists(const std::string& path) {
-  platform::Handle h;
-  if (platform::open_file(path, platform::OpenOptions{}, &h) != platform::kOk) return false;
-  platform::close_file(h);
-  return true;
-}
-
-void create(const std::string& path, const std::string& content) {
-  platform::Handle h;
-  platform::OpenOptions options;
-  options.access = platform::kAccessWrite;
-  options.disposition = platform::Disposition::kCreateAlways;
-  if (platform::open_file(path, options, &h) != platform::kOk) return;
-  size_t written;
-  platform::write_file(h, content.data(), content.size(), &written);
-  platform::close_file(h);
-}
-
 int32_t lookup(const char* name, void** address) {
   return g_joined.attached() ? g_joined.lookup_name(name, address)
                              : shared_area_lookup_name(name, address);
@@ -75,7 +55,7 @@ void* common() { return g_joined.attached() ? g_joined.common_area() : shared_ar
 std::string step(const std::vector<std::string>& f) {
   const std::string& what = f[0];
   if (what == "id" && f.size() > 1) {
-    create(f[1], hex8(run_unit_id()));
+    qxtest::write_probe_file(f[1], hex8(run_unit_id()));
     return run_unit_id() == platform::process_id() ? "own" : "other";
   }
   if (what == "put" && f.size() > 2) {
@@ -121,14 +101,10 @@ std::string step(const std::vector<std::string>& f) {
     return registry.find(pid, &e) ? hex8(e.run_unit) : "none";
   }
   if (what == "signal" && f.size() > 1) {
-    create(f[1], "");
+    qxtest::write_probe_file(f[1], "");
     return "";
   }
-  if (what == "wait" && f.size() > 1) {
-    for (int i = 0; i < 6000; ++i, platform::sleep_ms(10))
-      if (exists(f[1])) return "";
-    return "timeout";
-  }
+  if (what == "wait" && f.size() > 1) return qxtest::wait_for_probe_file(f[1]) ? "" : "timeout";
   return "unknown step";
 }
 

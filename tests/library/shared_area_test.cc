@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "library/shared_area_blocks.h"
 #include "platform/fault.h"
 #include "platform/process.h"
+#include "tests/support/dev_shm.h"
 
 namespace {
 
@@ -20,18 +20,7 @@ using qx::lib::SharedArea;
 // A run-unit identifier no real process of this machine has.
 uint32_t test_run_unit() { return 0xF0000000u | (platform::process_id() & 0x0FFFFFFF); }
 
-// Whether the POSIX backend's object for `name` is in /dev/shm.
-bool in_dev_shm(const std::string& name) {
-#ifdef _WIN32
-  (void)name;
-  return false;
-#else
-  std::string file = name.substr(1);
-  for (char& c : file)
-    if (c == '/') c = '_';
-  return std::filesystem::exists("/dev/shm/" + file);
-#endif
-}
+using qxtest::in_dev_shm;
 
 TEST(SharedArea, Names) {
   EXPECT_EQ(qx::lib::shared_area_name(0x1A2B), "/SHAREMEM/QXSHM/00001A2B");

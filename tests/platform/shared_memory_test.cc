@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <filesystem>
 
 #include "platform/process.h"
 #include "platform/shared_memory.h"
 #include "tests/platform/helper_client.h"
+#include "tests/support/dev_shm.h"
 
 namespace {
 
@@ -24,18 +24,7 @@ std::string unique(const char* kind) {
   return buf;
 }
 
-// Whether the object of this name is in /dev/shm (never on win32).
-bool in_dev_shm(const std::string& name) {
-#ifdef _WIN32
-  (void)name;
-  return false;
-#else
-  std::string file = name.substr(1);
-  for (char& c : file)
-    if (c == '/') c = '_';
-  return std::filesystem::exists("/dev/shm/" + file);
-#endif
-}
+using qxtest::in_dev_shm;
 
 TEST(SharedMemory, ACreatedAreaIsZeroAndSeenByEveryOpenOfItsName) {
   const std::string name = unique("SHAREMEM");

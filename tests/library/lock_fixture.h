@@ -21,6 +21,12 @@
 
 namespace locktest {
 
+// The statuses the lock and semaphore routines answer with: 9/002, 9/068
+// and 9/199 (the second byte binary).
+constexpr int32_t k9002 = 0x3902;
+constexpr int32_t k9068 = 0x3944;
+constexpr int32_t k9199 = 0x39C7;
+
 // Sets lock_mode for the life of the object.
 class ScopedLockMode {
  public:

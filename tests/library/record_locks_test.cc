@@ -17,10 +17,9 @@ using locktest::LockFixture;
 using locktest::Opened;
 using locktest::Range;
 using locktest::ScopedLockMode;
-
-constexpr int32_t k9002 = 0x3902;
-constexpr int32_t k9068 = 0x3944;
-constexpr int32_t k9199 = 0x39C7;
+using locktest::k9002;
+using locktest::k9068;
+using locktest::k9199;
 
 int32_t get(const Opened& f, uint32_t offset, uint32_t length) {
   Range r(offset, length);

@@ -18,9 +18,8 @@ using locktest::LockFixture;
 using locktest::Opened;
 using locktest::Range;
 using locktest::ScopedLockMode;
-
-constexpr int32_t k9002 = 0x3902;
-constexpr int32_t k9068 = 0x3944;
+using locktest::k9002;
+using locktest::k9068;
 
 int32_t test(const Opened& f, uint32_t offset, uint32_t length) {
   Range r(offset, length);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/time.h"
@@ -33,6 +34,19 @@ inline bool wait_for_probe_file(const std::string& path) {
   for (int i = 0; i < 6000; ++i, platform::sleep_ms(10))
     if (probe_file_exists(path)) return true;
   return false;
+}
+
+// The probes' steps "signal,FILE" (writes FILE) and "wait,FILE" (its
+// result is "timeout" when FILE does not come): true when `step` is one.
+inline bool file_signal_step(const std::vector<std::string>& step, std::string* result) {
+  if (step.size() < 2 || (step[0] != "signal" && step[0] != "wait")) return false;
+  if (step[0] == "signal") {
+    write_probe_file(step[1], "");
+    *result = "";
+  } else {
+    *result = wait_for_probe_file(step[1]) ? "" : "timeout";
+  }
+  return true;
 }
 
 }  // namespace qxtest

@@ -69,11 +69,8 @@ std::string step(const std::string& arg) {
     int32_t status = CBL_READ_FILE(handle, at, count, &read_flags, &byte);
     return status ? hex(status) : std::string(1, byte);
   }
-  if (what == "signal" && f.size() > 1) {
-    qxtest::write_probe_file(f[1], "");
-    return "";
-  }
-  if (what == "wait" && f.size() > 1) return qxtest::wait_for_probe_file(f[1]) ? "" : "timeout";
+  std::string signalled;
+  if (qxtest::file_signal_step(f, &signalled)) return signalled;
   return "unknown step";
 }
 

@@ -100,11 +100,8 @@ std::string step(const std::vector<std::string>& f) {
     if (registry.open() != 0) return "no registry";
     return registry.find(pid, &e) ? hex8(e.run_unit) : "none";
   }
-  if (what == "signal" && f.size() > 1) {
-    qxtest::write_probe_file(f[1], "");
-    return "";
-  }
-  if (what == "wait" && f.size() > 1) return qxtest::wait_for_probe_file(f[1]) ? "" : "timeout";
+  std::string signalled;
+  if (qxtest::file_signal_step(f, &signalled)) return signalled;
   return "unknown step";
 }
 

@@ -1,5 +1,7 @@
 #include "filehandler/fcd.h"
 
+#include "runtime/big_endian.h"
+
 namespace qx::fh {
 
 FileStatus ansi74_status(FileStatus s) {
@@ -19,6 +21,15 @@ FileStatus ansi74_status(FileStatus s) {
   for (const Row& r : kTable)
     if (r.from == s) return r.to;
   return s;
+}
+
+std::string fcd_file_name(const Fcd& fcd) {
+  if (!fcd.file_name) return std::string();
+  uint32_t length = load_be16(fcd.name_length);
+  if (length > 255) length = 255;
+  uint32_t n = 0;
+  while (n < length && fcd.file_name[n] != ' ' && fcd.file_name[n] != '\0') ++n;
+  return std::string(fcd.file_name, n);
 }
 
 }  // namespace qx::fh

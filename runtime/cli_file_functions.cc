@@ -25,26 +25,12 @@ std::string counted_text(const uint8_t* block) {
   return end == std::string::npos ? name : name.substr(0, end);
 }
 
-std::string fcd_name(const fh::Fcd& fcd) {
-  uint32_t length = load_be16(fcd.name_length);
-  if (length > 255) length = 255;
-  std::string name;
-  for (uint32_t i = 0; fcd.file_name && i < length; ++i) {
-    char c = fcd.file_name[i];
-    if (c == ' ' || c == '\0') break;
-    name += c;
-  }
-  return name;
-}
-
 // Date, time and size of the open file of an FCD, as DOS words and 4 bytes.
 int32_t file_date_time(uint8_t* block, uint8_t* result) {
   const fh::Fcd& fcd = *reinterpret_cast<const fh::Fcd*>(block);
-  constexpr int kHandlerFlags = 32;
-  constexpr uint8_t kMember = 128;
   platform::FileDetails details;
-  if ((block[kHandlerFlags] & kMember) ||
-      platform::file_details(fcd_name(fcd), &details) != platform::kOk ||
+  if ((fcd.handler_flags & fh::kHandlerMember) ||
+      platform::file_details(fh::fcd_file_name(fcd), &details) != platform::kOk ||
       details.kind != platform::FileKind::kRegular) {
     result[0] = 1;
     return kFailed;

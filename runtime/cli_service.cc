@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "filehandler/fcd.h"
 #include "platform/handle.h"
 #include "platform/shell_command.h"
 #include "runtime/big_endian.h"
@@ -124,15 +125,15 @@ int32_t run_command(const std::string& command) {
 }
 
 // Functions 46-49 and 52-53: bits of FCD byte 33.
-int32_t fcd_option(uint8_t f, uint8_t* fcd) {
-  constexpr int kOrganisation = 5;
-  constexpr int kOpenMode = 7;
-  constexpr int kStatusType = 33;
-  constexpr uint8_t kClosed = 0x80;
-  if (f <= 49 && (fcd[kOrganisation] != 0 || fcd[kOpenMode] == kClosed)) return kFailed;
-  uint8_t bit = f <= 47 ? 0x02 : f <= 49 ? 0x04 : 0x08;
+int32_t fcd_option(uint8_t f, uint8_t* block) {
+  fh::Fcd& fcd = *reinterpret_cast<fh::Fcd*>(block);
+  if (f <= 49 && (fcd.organisation != fh::kLineSequential || fcd.open_mode == fh::kClosed))
+    return kFailed;
+  uint8_t bit = f <= 47   ? fh::kStatusNullInsertion
+                : f <= 49 ? fh::kStatusTabCompression
+                          : fh::kStatusLineFeedOnly;
   bool set = f == 46 || f == 48 || f == 52;
-  fcd[kStatusType] = static_cast<uint8_t>(set ? fcd[kStatusType] | bit : fcd[kStatusType] & ~bit);
+  fcd.status_type = static_cast<uint8_t>(set ? fcd.status_type | bit : fcd.status_type & ~bit);
   return kOk;
 }
 

@@ -22,7 +22,6 @@ namespace {
 
 constexpr int kErrorNoMemory = 105;
 constexpr int kErrorBadParameter = 181;
-constexpr int kErrorNameTooLong = 188;
 constexpr size_t kFileNameLimit = 260;
 constexpr size_t kExtraTextLimit = 264;
 constexpr size_t kLoadNameLimit = 261;
@@ -276,14 +275,7 @@ extern "C" void CBL_FILE_ERROR(const qx::fh::Fcd* fcd) {
   r.key1 = fcd->status[0];
   r.key2 = fcd->status[1];
   r.file_ans85 = (fcd->status_type & kAns85Statuses) != 0;
-  std::string name;
-  if (const char* area = fcd->file_name) {
-    size_t n = 0;
-    size_t length = qx::load_be16(fcd->name_length);
-    while (n < length && area[n] != ' ' && area[n] != '\0') ++n;
-    if (n > kFileNameLimit) raise_error(kErrorNameTooLong);
-    name.assign(area, n);
-  }
+  std::string name = qx::fh::fcd_file_name(*fcd);
   r.file = name.c_str();
   report(r);
 }

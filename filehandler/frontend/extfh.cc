@@ -71,7 +71,7 @@ void broadcast(uint16_t op, Fcd* fcd) {
 }  // namespace
 
 int handler_entry(const Fcd& fcd) {
-  if (option_byte(fcd, 92) & 0x02) return 5;
+  if (fcd.sharing_options & kSharingProcessLocal) return 5;
   bool extended = fcd.compression != 0 || fcd.file_format >= 2 || fcd.recording_mode == 1;
   return fcd.organisation + (extended ? 5 : 0);
 }
@@ -125,8 +125,8 @@ extern "C" int32_t EXTFH(const uint8_t* op_bytes, qx::fh::Fcd* fcd) {
       g_used_handlers |= static_cast<uint16_t>(1u << entry);
   }
   FileStatus s = get_status(*fcd);
-  if (s.key1 > '2' && !(fcd->access_mode & 0x80) && !(option_byte(*fcd, 89) & 0x01))
+  if (s.key1 > '2' && !(fcd->access_mode & 0x80) && !(fcd->error_options & kErrorNoRuntimeError))
     CBL_FILE_ERROR(fcd);
-  if (s.key1 != '0') fcd->reserved_35[0] = 0;
+  if (s.key1 != '0') fcd->last_action = 0;
   return 0;
 }

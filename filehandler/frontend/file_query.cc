@@ -57,9 +57,7 @@ bool take_header(Stream& s, Fcd* fcd, bool set_organisation) {
 }  // namespace
 
 int32_t query_file(Fcd* fcd) {
-  uint32_t length = load_be16(fcd->name_length);
-  if (length > 255) length = 255;
-  std::string name(fcd->file_name ? fcd->file_name : "", fcd->file_name ? length : 0);
+  std::string name = fcd_file_name(*fcd);
   name.push_back(' ');
   bool pair = fcd->organisation == kIndexed || fcd->organisation == kOrganisationFromFile;
   uint8_t flags = pair ? 1 : 0, mode = 0, device = 0, work[2] = {};

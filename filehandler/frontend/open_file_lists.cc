@@ -41,7 +41,7 @@ const void* current_program_key() { return g_source ? g_source() : nullptr; }
 
 void note_open(Fcd* fcd, const void* owner) {
   Lists& l = lists();
-  std::vector<Fcd*>& list = (option_byte(*fcd, 94) & 0x02) ? l.run_unit : l.by_program[owner];
+  std::vector<Fcd*>& list = (fcd->close_options & kCloseExternal) ? l.run_unit : l.by_program[owner];
   if (!contains(list, fcd)) list.push_back(fcd);
 }
 

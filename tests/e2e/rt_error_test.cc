@@ -56,12 +56,12 @@ std::vector<ReportCase> report_cases() {
       // ...unless switch Q bit 0 asks for the extended form.
       {"io_9_065_q", {"io", "57", "65", "0", "LOCKED.DAT"}, {"COBSW=+Q"},
        head("I/O", "9/A (Alternate)", "LOCKED.DAT") + none, ""},
-      // A name of 261 characters is error 188 instead.
+      // An FCD name counts at most 255 characters, however long its area
+      // says it is; the report text is cut at 323 characters.
       {"io_long_name", {"io", "51", "53", "128", std::string(261, 'n')}, {},
-       head("Execution", "188") + none, ""},
-      // A name of 260 fits; the report text is cut at 323 characters.
-      {"io_name_of_260", {"io", "51", "53", "128", std::string(260, 'n')}, {},
-       head("I/O", "3/5 (ANS85)", std::string(260, 'n')).substr(0, 323) + none, ""},
+       head("I/O", "3/5 (ANS85)", std::string(255, 'n')).substr(0, 323) + none, ""},
+      {"io_name_of_255", {"io", "51", "53", "128", std::string(255, 'n')}, {},
+       head("I/O", "3/5 (ANS85)", std::string(255, 'n')).substr(0, 323) + none, ""},
       {"plain", {"plain", "173"}, {}, head("Execution", "173") + none, ""},
       {"with_text", {"text", "114"}, {}, head("Execution", "114") + "\n(Signal 11)" + none, ""},
       {"with_text_for_file", {"text_for_file", "161", "DATA.DAT"}, {},

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "filehandler/fcd.h"
+#include "runtime/big_endian.h"
 
 namespace {
 
@@ -27,14 +31,48 @@ TEST(Fcd, Ansi74FormOfTheStatuses) {
   }
 }
 
-TEST(Fcd, OptionBytesAreAddressedByTheirOffset) {
+TEST(Fcd, NamedFieldsSitAtTheirOffsets) {
   qx::fh::Fcd fcd{};
-  qx::fh::option_byte(fcd, 93) = 0x40;
-  EXPECT_EQ(reinterpret_cast<uint8_t*>(&fcd)[93], 0x40);
-  qx::fh::option_byte(fcd, 89) = 1;
-  qx::fh::option_byte(fcd, 97) = 2;
-  EXPECT_EQ(reinterpret_cast<uint8_t*>(&fcd)[89], 1);
-  EXPECT_EQ(reinterpret_cast<uint8_t*>(&fcd)[97], 2);
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&fcd);
+  fcd.error_options = 1;
+  fcd.access_options = 0x40;
+  fcd.node_caches = 2;
+  fcd.handler_flags = 0x80;
+  fcd.os_slot = 7;
+  EXPECT_EQ(bytes[89], 1);
+  EXPECT_EQ(bytes[93], 0x40);
+  EXPECT_EQ(bytes[97], 2);
+  EXPECT_EQ(bytes[32], 0x80);
+  EXPECT_EQ(bytes[42], 7);
+}
+
+TEST(Fcd, TheFileNameReaderHasOneRule) {
+  const struct {
+    const char* area;
+    uint16_t length;
+    const char* name;
+  } cases[] = {
+      {"data.txt  ", 10, "data.txt"},   // ends at the first space
+      {"a b", 3, "a"},
+      {"abcdef", 3, "abc"},             // the length counts
+      {"ab\0cd", 5, "ab"},              // a NUL ends it too
+      {"", 0, ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<char> area(c.area, c.area + c.length);
+    area.push_back(' ');
+    qx::fh::Fcd fcd{};
+    fcd.file_name = area.data();
+    qx::store_be16(fcd.name_length, c.length);
+    EXPECT_EQ(qx::fh::fcd_file_name(fcd), c.name) << c.area;
+  }
+  std::string long_name(300, 'x');
+  qx::fh::Fcd fcd{};
+  fcd.file_name = long_name.data();
+  qx::store_be16(fcd.name_length, 300);
+  EXPECT_EQ(qx::fh::fcd_file_name(fcd).size(), 255u) << "names longer than 255 count as 255";
+  fcd.file_name = nullptr;
+  EXPECT_EQ(qx::fh::fcd_file_name(fcd), "");
 }
 
 }  // namespace

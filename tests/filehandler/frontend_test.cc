@@ -28,7 +28,7 @@ TEST(HandlerTable, RoutingByOrganisationAndFeatures) {
     fcd.recording_mode = c.recording;
     fcd.file_format = c.format;
     fcd.compression = c.compression;
-    qx::fh::option_byte(fcd, 92) = c.byte92;
+    fcd.sharing_options = c.byte92;
     EXPECT_EQ(qx::fh::handler_entry(fcd), c.entry)
         << int(c.organisation) << "/" << int(c.recording) << "/" << int(c.format);
   }

@@ -205,4 +205,19 @@ TEST(LineSequential, PositionedWrites) {
   EXPECT_EQ(read_file(dir.file("p.txt")), "\n\na\rb\r\n\n\x0c" "c\r\x0c" "d\r");
 }
 
+// The printer line number and the handler flags are separate FCD bytes:
+// counting lines never makes a disk file look like a pipe or a member.
+TEST(LineSequential, LineNumberLeavesTheHandlerFlagsAlone) {
+  TempDir dir;
+  FcdFile f(dir.file("n.txt"), 10);
+  ASSERT_EQ(f.op(kOpOpenOutput), "00");
+  EXPECT_EQ(f.fcd().handler_flags, 0);
+  EXPECT_EQ(qx::load_be16(f.fcd().ls_line_number), 1);
+  qx::store_be16(f.fcd().key_or_lines, 3);
+  ASSERT_EQ(f.write("a", qx::fh::kOpWriteAfterLines), "00");
+  EXPECT_EQ(qx::load_be16(f.fcd().ls_line_number), 4);
+  EXPECT_EQ(f.fcd().handler_flags, 0);
+  ASSERT_EQ(f.op(kOpClose), "00");
+}
+
 }  // namespace

@@ -36,8 +36,8 @@ void set_up_fcd() {
   qx::store_be16(g.fcd.max_record_length, kFieldSize);
   qx::store_be16(g.fcd.record_length, kFieldSize);
   qx::store_be16(g.fcd.min_record_length, kFieldSize);
-  qx::fh::option_byte(g.fcd, 89) = 0x01;
-  qx::fh::option_byte(g.fcd, 94) = 0x10;
+  g.fcd.error_options = qx::fh::kErrorNoRuntimeError;
+  g.fcd.close_options = qx::fh::kCloseOption4;
   g.fcd.record_area = g.record;
   g.fcd.file_name = g.file_name;
 }

@@ -33,29 +33,12 @@ void forget_file(const Fcd* fcd) { files().erase(fcd); }
 
 Outcome os_failure(uint32_t os_error) { return error(lib::os_error_number(os_error)); }
 
-uint8_t* fcd_bytes(Fcd* fcd) { return reinterpret_cast<uint8_t*>(fcd); }
-
 uint32_t record_capacity(const Fcd* fcd) { return load_be16(fcd->max_record_length); }
 
-uint32_t line_number(const Fcd* fcd) {
-  return load_be16(reinterpret_cast<const uint8_t*>(fcd) + kLineNumberByte);
-}
+uint32_t line_number(const Fcd* fcd) { return load_be16(fcd->ls_line_number); }
 
 void set_line_number(Fcd* fcd, uint32_t n) {
-  store_be16(fcd_bytes(fcd) + kLineNumberByte, static_cast<uint16_t>(n));
-}
-
-std::string fcd_file_name(const Fcd* fcd) {
-  uint32_t length = load_be16(fcd->name_length);
-  if (length > 255) length = 255;
-  std::string name;
-  if (!fcd->file_name) return name;
-  for (uint32_t i = 0; i < length; ++i) {
-    char c = fcd->file_name[i];
-    if (c == ' ' || c == '\0') break;
-    name += c;
-  }
-  return name;
+  store_be16(fcd->ls_line_number, static_cast<uint16_t>(n));
 }
 
 }  // namespace qx::fh::ls

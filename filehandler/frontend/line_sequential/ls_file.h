@@ -16,10 +16,10 @@
 namespace qx::fh::ls {
 
 // Handler flags, also kept in the FCD's handler flag byte.
-constexpr uint8_t kFlagPipe = 1;
-constexpr uint8_t kFlagConsole = 2;
-constexpr uint8_t kFlagCharacterDevice = 8;
-constexpr uint8_t kFlagMember = 128;
+constexpr uint8_t kFlagPipe = kHandlerPipe;
+constexpr uint8_t kFlagConsole = kHandlerConsole;
+constexpr uint8_t kFlagCharacterDevice = kHandlerCharacterDevice;
+constexpr uint8_t kFlagMember = kHandlerMember;
 
 constexpr size_t kBufferSize = 4096;
 
@@ -69,21 +69,9 @@ inline Outcome state(uint8_t s) { return {s, 0}; }
 inline Outcome error(uint8_t number) { return {kStateError, number}; }
 Outcome os_failure(uint32_t os_error);
 
-// The FCD bytes the handler keeps for the program.
-constexpr int kFlagByte = 32;
-constexpr int kReadPositionByte = 20;
-constexpr int kLineNumberByte = 31;
-constexpr int kLastActionByte = 35;
-constexpr int kSlotByte = 42;
-constexpr int kLineBytesByte = 43;
-
-uint8_t* fcd_bytes(Fcd* fcd);
 uint32_t record_capacity(const Fcd* fcd);  // the maximum record length
 uint32_t line_number(const Fcd* fcd);
 void set_line_number(Fcd* fcd, uint32_t n);
-
-// The file name of the FCD: its name area up to the first space or NUL.
-std::string fcd_file_name(const Fcd* fcd);
 
 Outcome ls_open(uint8_t mode, Fcd* fcd);
 Outcome ls_close(uint8_t second, Fcd* fcd);

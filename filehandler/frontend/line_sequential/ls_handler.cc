@@ -26,12 +26,12 @@ Outcome ls_close(uint8_t second, Fcd* fcd) {
   if (file->slot > 2) lib::release_slot(file->slot);
   forget_file(fcd);
   fcd->open_mode = kClosed;
-  if (second == 129) option_byte(*fcd, 94) |= 0x01;
+  if (second == 129) fcd->close_options |= kCloseWithLockDone;
   return result;
 }
 
 Outcome ls_delete_file(Fcd* fcd) {
-  std::string name = fcd_file_name(fcd);
+  std::string name = fcd_file_name(*fcd);
   rt::MappedFileName mapped;
   int kind = rt::map_file_name(name, (fcd->file_options & kFileMapFlag128) != 0, true, &mapped);
   if (kind != rt::kMapUnchanged && kind != rt::kMapName && kind != rt::kMapDataDirectory)
@@ -61,7 +61,7 @@ uint8_t line_sequential_handler(uint16_t op, Fcd* fcd, uint8_t* error) {
         o = ls_read(second, fcd);
         break;
       case 246:
-        o = (option_byte(*fcd, 93) & 0x40) ? ls_read(second, fcd) : ls::error(161);
+        o = (fcd->access_options & kAccessRecordAddressInput) ? ls_read(second, fcd) : ls::error(161);
         break;
       case 225: case 226: case 227: case 228: case 229: case 230:
       case 236: case 237: case 242: case 243:

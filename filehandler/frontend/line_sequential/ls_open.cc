@@ -66,13 +66,12 @@ Outcome attach(Fcd* fcd, LsFile& file, uint8_t mode) {
   } else if (type != platform::FileType::kDisk) {
     file.flags |= platform::is_terminal(file.handle) ? kFlagConsole : kFlagCharacterDevice;
   }
-  uint8_t* b = fcd_bytes(fcd);
-  b[kFlagByte] = file.flags;
-  b[kSlotByte] = static_cast<uint8_t>(file.slot);
+  fcd->handler_flags = file.flags;
+  fcd->os_slot = static_cast<uint8_t>(file.slot);
   if (rt::switch_bit('N', 0)) fcd->status_type |= kStatusNullInsertion;
   if (rt::switch_bit('T', 0)) fcd->status_type |= kStatusTabCompression;
   set_line_number(fcd, 1);
-  store_be32(b + kReadPositionByte, 0);
+  store_be32(fcd->ls_read_position, 0);
   fcd->open_mode = mode;
   return ok();
 }
@@ -104,16 +103,16 @@ Outcome open_command(Fcd* fcd, LsFile& file, const rt::MappedFileName& mapped, u
   file.piped = true;
   file.handle = file.pipe.ours;
   file.owns_handle = false;
-  store_be16(fcd_bytes(fcd) + 18, static_cast<uint16_t>(file.pipe.process));
+  store_be16(fcd->ls_process_id, static_cast<uint16_t>(file.pipe.process));
   return attach(fcd, file, mode);
 }
 
 }  // namespace
 
 Outcome ls_open(uint8_t mode, Fcd* fcd) {
-  if (option_byte(*fcd, 94) & 0x01) return state(kStateClosedWithLock);
+  if (fcd->close_options & kCloseWithLockDone) return state(kStateClosedWithLock);
   if (fcd->open_mode != kClosed) return state(kStateAlreadyOpen);
-  std::string name = fcd_file_name(fcd);
+  std::string name = fcd_file_name(*fcd);
   if (name.empty()) return error(104);
   if (name.size() > 260) rt::raise_error(188);
 

@@ -115,7 +115,7 @@ Outcome read_line_at(LsFile& file, Fcd* fcd, uint64_t offset, Line* line) {
 void report_line(LsFile& file, Fcd* fcd, const Line& line) {
   if (fcd->recording_mode == 1) store_be16(fcd->record_length, static_cast<uint16_t>(line.placed));
   if (!(file.flags & (kFlagConsole | kFlagPipe))) {
-    store_be32(fcd_bytes(fcd) + kLineBytesByte, static_cast<uint32_t>(line.next - line.start));
+    store_be32(fcd->relative_key, static_cast<uint32_t>(line.next - line.start));
     store_be32(fcd->record_address, static_cast<uint32_t>(line.start));
   }
   file.have_last = true;
@@ -150,7 +150,7 @@ Outcome ls_read(uint8_t second, Fcd* fcd) {
       sequential = false;
       break;
     case 202: {
-      offset = load_be32(fcd->record_address) + load_be32(fcd_bytes(fcd) + kLineBytesByte);
+      offset = load_be32(fcd->record_address) + load_be32(fcd->relative_key);
       sequential = false;
       break;
     }
@@ -178,7 +178,7 @@ Outcome ls_read(uint8_t second, Fcd* fcd) {
   if (o.state != kStateOk) return o;
   if (sequential) {
     file->read_offset = line.next;
-    store_be32(fcd_bytes(fcd) + kReadPositionByte, static_cast<uint32_t>(line.next));
+    store_be32(fcd->ls_read_position, static_cast<uint32_t>(line.next));
   }
   report_line(*file, fcd, line);
   return ok();

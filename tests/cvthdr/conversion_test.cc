@@ -46,12 +46,12 @@ class TokenValues : public ConverterTest {
   // Converts the first token of `source`.
   uint32_t first_value(const std::string& source) {
     qxtest::write_file(dir.file("v.h"), source);
-    EXPECT_TRUE(open_source_file(dir.file("v.h").c_str()));
-    start_tokenizer();
-    next_token();
-    convert_current_token();
-    close_source_file();
-    return token_value();
+    EXPECT_TRUE(open_source_file(cx, dir.file("v.h").c_str()));
+    start_tokenizer(cx);
+    next_token(cx);
+    convert_current_token(cx);
+    close_source_file(cx);
+    return token_value(cx);
   }
 };
 
@@ -71,17 +71,17 @@ TEST_F(TokenValues, CharacterConstantsPackBigEndian) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(first_value(c.source), c.value) << c.source;
-    EXPECT_EQ(g.token.token_class, kTokenValue) << c.source;
-    EXPECT_EQ(g.token.form, c.form) << c.source;
+    EXPECT_EQ(cx.token.token_class, kTokenValue) << c.source;
+    EXPECT_EQ(cx.token.form, c.form) << c.source;
   }
 }
 
 TEST_F(TokenValues, NumbersBecomeValuesAndFloatsKeepTheirText) {
   EXPECT_EQ(first_value("0x1FUL\n"), 31u);
-  EXPECT_EQ(g.token.form, kFormHexadecimal);
+  EXPECT_EQ(cx.token.form, kFormHexadecimal);
   first_value("1.5\n");
-  EXPECT_EQ(g.token.token_class, kTokenFloating);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(g.token.text), g.token.length), "1.5");
+  EXPECT_EQ(cx.token.token_class, kTokenFloating);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(cx.token.text), cx.token.length), "1.5");
   EXPECT_EQ(first_value("abc\n"), 0u);  // any other token
   EXPECT_EQ(out, "");
 }
@@ -94,14 +94,14 @@ TEST_F(TokenValues, ANumberOfMoreThanTenCharactersIsReported) {
 class Keywords : public ConverterTest {
  protected:
   uint8_t code(const std::string& name) {
-    return find_keyword(reinterpret_cast<const uint8_t*>(name.data()),
+    return find_keyword(cx, reinterpret_cast<const uint8_t*>(name.data()),
                         static_cast<int>(name.size()));
   }
 };
 
 TEST_F(Keywords, EveryGroupLoadedByDefault) {
-  build_keyword_table();
-  EXPECT_EQ(g.keywords.count, 88);
+  build_keyword_table(cx);
+  EXPECT_EQ(cx.keywords.count, 88);
   struct Case {
     const char* name;
     uint8_t code;
@@ -111,36 +111,35 @@ TEST_F(Keywords, EveryGroupLoadedByDefault) {
                {"Int", 0},        {"in", 0},       {"_far16", 0},    {"", 0}};
   for (const auto& c : cases) EXPECT_EQ(code(c.name), c.code) << c.name;
   for (int i = 1; i < kKeywordSlots; ++i)
-    EXPECT_LE(std::memcmp(g.keywords.slots[i - 1].name, g.keywords.slots[i].name, 10), 0) << i;
+    EXPECT_LE(std::memcmp(cx.keywords.slots[i - 1].name, cx.keywords.slots[i].name, 10), 0) << i;
 }
 
 TEST_F(Keywords, AKeywordTokenCarriesItsCode) {
-  build_keyword_table();
+  build_keyword_table(cx);
   qxtest::write_file(dir.file("k.h"), "unsigned counter\n");
-  ASSERT_TRUE(open_source_file(dir.file("k.h").c_str()));
-  start_tokenizer();
-  next_token();
-  EXPECT_TRUE(classify_keyword());
-  EXPECT_EQ(g.token.token_class, kTokenKeyword);
-  EXPECT_EQ(g.token.length, 1);
-  EXPECT_EQ(g.token.text[0], 29);
-  next_non_space_token();
-  EXPECT_FALSE(classify_keyword());
-  EXPECT_EQ(g.token.token_class, kTokenIdentifier);
+  ASSERT_TRUE(open_source_file(cx, dir.file("k.h").c_str()));
+  start_tokenizer(cx);
+  next_token(cx);
+  EXPECT_TRUE(classify_keyword(cx));
+  EXPECT_EQ(cx.token.token_class, kTokenKeyword);
+  EXPECT_EQ(cx.token.length, 1);
+  EXPECT_EQ(cx.token.text[0], 29);
+  next_non_space_token(cx);
+  EXPECT_FALSE(classify_keyword(cx));
+  EXPECT_EQ(cx.token.token_class, kTokenIdentifier);
 }
 
 TEST_F(Keywords, NamesCompareOnTenCharacters) {
-  build_keyword_table();
+  build_keyword_table(cx);
   EXPECT_EQ(code("__fastcallx"), 39);     // first ten are __fastcall
   EXPECT_EQ(code("__stdcall_more"), 0);  // "__stdcall_" is not "__stdcall"
   EXPECT_EQ(code("__stdcal"), 0);
 }
 
 TEST_F(Keywords, DashMAndDashOLeaveGroupsOut) {
-  g.options.load_modifiers = 0;
-  g.options.load_capitalised = 0;
-  build_keyword_table();
-  EXPECT_EQ(g.keywords.count, 32);
+  scan("-M -O");
+  build_keyword_table(cx);
+  EXPECT_EQ(cx.keywords.count, 32);
   EXPECT_EQ(code("int"), 17);
   for (const char* name : {"_far", "__cdecl", "__inline", "_Pascal", "pascal"})
     EXPECT_EQ(code(name), 0) << name;
@@ -148,18 +147,18 @@ TEST_F(Keywords, DashMAndDashOLeaveGroupsOut) {
 
 TEST_F(Keywords, DashKWordsAndThe129thEntry) {
   scan("-Kmyfar -K _Packed16xyz");
-  build_keyword_table();
+  build_keyword_table(cx);
   EXPECT_EQ(code("myfar"), kAddedKeywordCode);
   EXPECT_EQ(code("_Packed16x"), kAddedKeywordCode);  // kept to ten characters
   EXPECT_EQ(out, "");
 
-  reset_state();
+  reset_state(cx);
   use_system(128);
   std::string line;
   for (int i = 0; i < 41; ++i) line += " -Kw" + std::to_string(100 + i);
   scan(line);
-  build_keyword_table();
-  EXPECT_EQ(g.keywords.count, 128);
+  build_keyword_table(cx);
+  EXPECT_EQ(cx.keywords.count, 128);
   EXPECT_EQ(out, "Internal error: keyword table overflow > 128\n");
   EXPECT_EQ(code("w140"), kAddedKeywordCode);
   EXPECT_EQ(code("_Seg16"), 57);

@@ -1,16 +1,12 @@
-#include "tests/cvthdr/converter_fixture.h"
-
 #include <sstream>
 
 #include "platform/spawn.h"
+#include "tests/cvthdr/converter_fixture.h"
 #include "tests/support/run_program.h"
 #include "tools/cvthdr/command_line.h"
 #include "tools/cvthdr/console_io.h"
 #include "tools/cvthdr/driver.h"
-#include "tools/cvthdr/emit_blocks.h"
-#include "tools/cvthdr/pp_expression.h"
 #include "tools/cvthdr/reader.h"
-#include "tools/cvthdr/state.h"
 #include "tools/cvthdr/tokenizer.h"
 
 namespace cvttest {
@@ -18,32 +14,27 @@ namespace cvttest {
 using namespace qx::cvthdr;
 
 void ConverterTest::SetUp() {
-  reset_state();
-  // The parser's answers stay unset until a test installs the parser.
-  is_typedef_name = nullptr;
-  is_tag_name = nullptr;
-  parsed_type_name_size = nullptr;
-  reset_blocks();
-  redirect_console(&out, &console_input);
+  reset_state(cx);
+  redirect_console(cx, &out, &console_input);
   use_system(128);
 }
 
 void ConverterTest::TearDown() {
-  close_everything();
-  redirect_console(nullptr, nullptr);
+  close_everything(cx);
+  redirect_console(cx, nullptr, nullptr);
 }
 
-void ConverterTest::use_system(unsigned char os_type) { set_system_type(os_type); }
+void ConverterTest::use_system(unsigned char os_type) { set_system_type(cx, os_type); }
 
 void ConverterTest::scan(const std::string& line) {
   std::string padded = line;
   padded.resize(kCommandLineLength, ' ');
-  std::copy(padded.begin(), padded.end(), g.command_line);
-  scan_command_line();
+  std::copy(padded.begin(), padded.end(), cx.command_line);
+  scan_command_line(cx);
 }
 
-std::string dump_token() {
-  const Token& t = g.token;
+std::string dump_token(const Context& cx) {
+  const Token& t = cx.token;
   std::string s = std::to_string(t.token_class);
   if (t.token_class == kTokenSpace || t.token_class == kTokenEndOfLine ||
       t.token_class == kTokenEndOfInput)
@@ -54,16 +45,16 @@ std::string dump_token() {
 std::string ConverterTest::tokens(const std::string& text) {
   std::string path = dir.file("t.h");
   qxtest::write_file(path, text);
-  if (!open_source_file(path.c_str())) return "(not opened)";
-  start_tokenizer();
+  if (!open_source_file(cx, path.c_str())) return "(not opened)";
+  start_tokenizer(cx);
   std::string dump;
   for (int i = 0; i < 100000; ++i) {
-    next_token();
+    next_token(cx);
     if (!dump.empty()) dump += ' ';
-    dump += dump_token();
-    if (g.token.token_class == kTokenEndOfInput) break;
+    dump += dump_token(cx);
+    if (cx.token.token_class == kTokenEndOfInput) break;
   }
-  close_source_file();
+  close_source_file(cx);
   return dump;
 }
 

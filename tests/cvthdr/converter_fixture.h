@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "tests/support/temp_dir.h"
+#include "tools/cvthdr/context.h"
 
 namespace cvttest {
 
-// A fresh converter state for `os_type` (default: the UNIX family) with
-// the console captured; `console_input` feeds the prompts.
+// A fresh converter run for `os_type` (default: the UNIX family) with the
+// console captured; `console_input` feeds the prompts.
 class ConverterTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -28,10 +29,11 @@ class ConverterTest : public ::testing::Test {
   std::string out;
   std::string console_input;
   qxtest::TempDir dir;
+  qx::cvthdr::Context cx;
 };
 
-// A token as the dump shows it.
-std::string dump_token();
+// The current token of `cx` as the dump shows it.
+std::string dump_token(const qx::cvthdr::Context& cx);
 
 struct Run {
   int exit_code = -1;

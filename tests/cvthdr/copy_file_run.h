@@ -8,13 +8,12 @@
 #include <vector>
 
 #include "tests/cvthdr/converter_fixture.h"
-#include "tools/cvthdr/decl_install.h"
+#include "tools/cvthdr/decl_collector.h"
 #include "tools/cvthdr/driver.h"
+#include "tools/cvthdr/emit_names.h"
 #include "tools/cvthdr/include_search.h"
 #include "tools/cvthdr/keyword_table.h"
 #include "tools/cvthdr/output_line.h"
-#include "tools/cvthdr/pipeline.h"
-#include "tools/cvthdr/state.h"
 #include "tools/cvthdr/type_table.h"
 
 namespace cvttest {
@@ -23,29 +22,24 @@ class CopyFileTest : public ConverterTest {
  protected:
   void SetUp() override {
     ConverterTest::SetUp();
-    qx::cvthdr::install_declarations();
-    qx::cvthdr::build_keyword_table();
-    qx::cvthdr::save_type_table();  // as after the command line
+    qx::cvthdr::build_keyword_table(cx);
+    qx::cvthdr::save_type_table(cx);  // as after the command line
     g_reserved = true;
-  }
-  void TearDown() override {
-    qx::cvthdr::pipeline = qx::cvthdr::Pipeline{};
-    ConverterTest::TearDown();
   }
   // The lines `header` converts to; `-r` leaves the reserved words out.
   std::vector<std::string> convert(const std::string& header) {
     using namespace qx::cvthdr;
-    if (g_reserved && !g.options.no_reserved) pipeline.load_reserved_words();
+    if (g_reserved && !cx.options.no_reserved) load_reserved_words(cx);
     g_reserved = false;
     std::string copy = dir.file("out.cpy");
-    EXPECT_TRUE(open_output_file(&g.output.main, copy.c_str()));
-    g.output.current = &g.output.main;
-    g.output.block_open = 1;
+    EXPECT_TRUE(open_output_file(&cx.output.main, copy.c_str()));
+    cx.output.current = &cx.output.main;
+    cx.output.block_open = 1;
     qxtest::write_file(dir.file("in.h"), header);
-    EXPECT_EQ(open_with_search(dir.file("in.h"), NameForm::kTopLevel), OpenResult::kOpened);
-    convert_open_file();
-    if (pipeline.end_of_input) pipeline.end_of_input();
-    close_output_files();
+    EXPECT_EQ(open_with_search(cx, dir.file("in.h"), NameForm::kTopLevel), OpenResult::kOpened);
+    convert_open_file(cx);
+    finish_pending_declaration(cx);
+    close_output_files(cx);
     std::vector<std::string> lines = file_lines(copy);
     for (std::string& l : lines) l.erase(l.find_last_not_of(' ') + 1);
     return lines;

@@ -16,10 +16,6 @@ using namespace qx::cvthdr;
 
 class DeclExpressions : public CopyFileTest {
  protected:
-  void SetUp() override {
-    CopyFileTest::SetUp();
-    install_preprocessor();
-  }
   // A reported message (after its empty line), then `lines`; the copy file
   // ends with the empty line after an enumeration.
   static std::vector<std::string> with_message(const std::string& message,
@@ -31,7 +27,7 @@ class DeclExpressions : public CopyFileTest {
   }
   // The size of typedef `name` after converting `header`.
   int typedef_size(const std::string& name) {
-    const TypedefEntry* found = decl.typedefs.find(name);
+    const TypedefEntry* found = cx.decl.typedefs.find(name);
     return found ? found->type.size : -1;
   }
 };
@@ -76,9 +72,9 @@ TEST_F(DeclExpressions, EnumeratorValuesWrapAndNeverDivideByZero) {
 
 TEST_F(DeclExpressions, BitFieldWidthsAreConstantExpressions) {
   convert("struct F { unsigned a : sizeof(short) * 4; unsigned b : 32 - 8; unsigned c : 1; };\n");
-  const int* found = decl.tags.find("F");
+  const int* found = cx.decl.tags.find("F");
   ASSERT_NE(found, nullptr);
-  const Aggregate& f = decl.aggregates[*found];
+  const Aggregate& f = cx.decl.aggregates[*found];
   ASSERT_EQ(f.members.size(), 3u);
   EXPECT_EQ(f.members[0].type.dimensions, 8);
   EXPECT_EQ(f.members[1].type.dimensions, 24);

@@ -17,7 +17,7 @@ class Parser : public CopyFileTest {
  protected:
   const TypeDesc& typedef_type(const std::string& name) {
     static const TypeDesc none;
-    const TypedefEntry* found = decl.typedefs.find(name);
+    const TypedefEntry* found = cx.decl.typedefs.find(name);
     EXPECT_NE(found, nullptr) << name;
     return found ? found->type : none;
   }
@@ -146,14 +146,13 @@ TEST_F(Parser, MessagesOfDeclarationsNotConverted) {
     TearDown();
     SetUp();
     EXPECT_EQ(convert(c.header), c.lines) << c.header;
-    EXPECT_EQ(collector_state(), kStateOther) << c.header;
-    EXPECT_EQ(collector_depth(), 0) << c.header;
+    EXPECT_EQ(collector_state(cx), kStateOther) << c.header;
+    EXPECT_EQ(collector_depth(cx), 0) << c.header;
   }
 }
 
 TEST_F(Parser, ListingModeEchoesAndConvertsNothing) {
-  g.options.listing = 1;
-  g.options.comment_echo = 1;
+  scan("-P");
   EXPECT_EQ(convert("typedef int L;\nstruct S {\n  int a;\n};\n"),
             (std::vector<std::string>{"* typedef int L;", "", "Declaration not converted",
                                       "* struct S {", "* int a;", "* };", "",
@@ -161,7 +160,7 @@ TEST_F(Parser, ListingModeEchoesAndConvertsNothing) {
 }
 
 TEST_F(Parser, CommentEchoKeepsLinesTo80Columns) {
-  g.options.comment_echo = 1;  // as with -C
+  scan("-C");
   std::string many = "typedef int";
   for (int i = 0; i < 12; ++i) many += " name_" + std::to_string(i) + ",";
   many += " last;\n";
@@ -180,7 +179,7 @@ namespace {
 class ParserModes : public cvttest::CopyFileTest {};
 
 TEST_F(ParserModes, TraceModeShowsEachDeclarationsKind) {
-  g.options.trace = 1;
+  scan("-ddd");
   convert("int f(int);\ntypedef int T;\nunion U { int a; };\nstruct S { int b; };\n"
           "enum E { X };\nint v;\nint g(void) { return 0; }\n");
   for (const char* label : {"____Function declaration\n", "____Type definition\n", "____Union\n",
@@ -190,7 +189,7 @@ TEST_F(ParserModes, TraceModeShowsEachDeclarationsKind) {
 }
 
 TEST_F(ParserModes, ExpansionWritesNamedTypesAsGroups) {
-  g.options.expand = 1;  // -E
+  scan("-E");
   EXPECT_EQ(convert("struct Inner { short s; };\n"
                     "enum Hue { RED };\n"
                     "typedef struct Inner TI;\n"

@@ -26,6 +26,7 @@ class Structs : public CopyFileTest {
  public:
   // For the layout comparison below.
   using CopyFileTest::convert;
+  using CopyFileTest::cx;
   using CopyFileTest::dir;
 };
 
@@ -346,7 +347,7 @@ void expect_compiler_layout(Structs& t, const std::string& header, const std::st
   std::vector<std::string> probes;
   std::set<std::string> unions;
   Layout mine;
-  for (const Aggregate& a : decl.aggregates) {
+  for (const Aggregate& a : t.cx.decl.aggregates) {
     if (a.tag.empty() || a.cls == kClassEnum) continue;
     if (a.cls == kClassUnion) unions.insert(a.tag);
     probes.push_back(a.tag);
@@ -362,7 +363,7 @@ void expect_compiler_layout(Structs& t, const std::string& header, const std::st
   if (!compiler_layout(t.dir, probes, unions, &theirs)) GTEST_SKIP() << "i686-w64-mingw32-gcc not usable";
   for (const std::string& p : probes) EXPECT_EQ(mine.values[p], theirs.values[p]) << p;
   std::map<std::string, CopyItem> items = copy_file_items(lines);
-  for (const Aggregate& a : decl.aggregates) {
+  for (const Aggregate& a : t.cx.decl.aggregates) {
     if (a.tag.empty() || a.cls == kClassEnum) continue;
     auto found = items.find(a.cobol_tag);
     ASSERT_NE(found, items.end()) << a.tag;
@@ -443,7 +444,6 @@ TEST_F(Structs, LayoutEqualsTheCompilers) {
 #ifdef _WIN32
   GTEST_SKIP() << "the cross compiler is run from the Linux build";
 #else
-  install_preprocessor();
   expect_compiler_layout(*this, kLayoutHeader, "P0");
 #endif
 }
@@ -452,7 +452,6 @@ TEST_F(Structs, LayoutOfMadeUpStructuresEqualsTheCompilers) {
 #ifdef _WIN32
   GTEST_SKIP() << "the cross compiler is run from the Linux build";
 #else
-  install_preprocessor();
   expect_compiler_layout(*this, generated_layout_header(), "LAST");
 #endif
 }

@@ -6,7 +6,6 @@
 #include "tests/cvthdr/copy_file_run.h"
 #include "tests/cvthdr/pp_test_support.h"
 #include "tests/support/temp_dir.h"
-#include "tools/cvthdr/decl_install.h"
 #include "tools/cvthdr/emit_names.h"
 #include "tools/cvthdr/pp_directives.h"
 
@@ -104,12 +103,11 @@ class DeclarationCases : public CopyFileTest {
       TearDown();
       SetUp();
       if (preprocessor) {
-        reset_preprocessor();
-        install_preprocessor();
+        reset_preprocessor(cx);
       }
       EXPECT_EQ(convert(c.header), c.lines) << c.header;
     }
-    reset_preprocessor();  // no pack value left for the next test
+    reset_preprocessor(cx);  // no pack value left for the next test
   }
 };
 
@@ -197,8 +195,7 @@ class ConstantBlocks : public cvttest::PreprocessorTest {
  protected:
   void SetUp() override {
     PreprocessorTest::SetUp();
-    install_declarations();
-    g.output.block_open = 1;  // as the prologue leaves it
+    cx.output.block_open = 1;  // as the prologue leaves it
   }
 };
 
@@ -230,7 +227,6 @@ TEST_F(ConstantBlocks, AConstantAfterAFunctionKeepsItsNewBlockForTheTypedefAfter
 }
 
 TEST_F(ListingMode, DashPEchoesEachDeclarationAndConvertsNone) {
-  install_declarations();
   // The macro's constant is still written; every declaration is echoed and
   // reported as not converted.
   EXPECT_EQ(convert("#define A 1\ntypedef int T;\nstruct S { int a; };\nint f(void);\n", "-P"),

@@ -181,8 +181,7 @@ namespace {
 class FunctionOptions : public cvttest::CopyFileTest {};
 
 TEST_F(FunctionOptions, VarargsNoteAndUnsignedPlainChar) {
-  qx::cvthdr::g.options.varargs_note = 1;  // -V
-  qx::cvthdr::g.types.bytes[16] = 1;       // -J
+  scan("-V -J");
   std::vector<std::string> lines = convert("char pr(char c, char *s, ...);\n");
   std::vector<std::string> entry(std::find(lines.begin(), lines.end(),
                                            "      $set constant pr \"pr\""),

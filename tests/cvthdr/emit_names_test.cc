@@ -19,10 +19,10 @@ class Names : public ConverterTest {
  protected:
   void SetUp() override {
     ConverterTest::SetUp();
-    reset_name_table();
+    reset_name_table(cx);
   }
   void TearDown() override {
-    reset_name_table();
+    reset_name_table(cx);
     ConverterTest::TearDown();
   }
 };
@@ -42,49 +42,49 @@ TEST_F(Names, SpellingStepsOnAnEmptyTable) {
       {"abcdefghijklmnopqrstuvwxyz01", "abcdefghijklmnopqrstuvwxyz01"},     // 28: not cut
       {"zyxwvutsrqponmlkjihgfedcba01_xyz", "zyxwvutsrqponmlkjihgfedcba01"},  // no hyphen at the end
   };
-  for (const Case& c : cases) EXPECT_EQ(convert_name(c.c_name, NameRole::kTypeLevel), c.cobol)
-      << c.c_name;
+  for (const Case& c : cases)
+    EXPECT_EQ(convert_name(cx, c.c_name, NameRole::kTypeLevel), c.cobol) << c.c_name;
 }
 
 TEST_F(Names, RepeatedNamesCountIgnoringCase) {
-  EXPECT_EQ(convert_name("Foo", NameRole::kTypeLevel), "Foo");
-  EXPECT_EQ(convert_name("foo", NameRole::kTypeLevel), "1foo");
-  EXPECT_EQ(convert_name("FOO", NameRole::kTypeLevel), "2FOO");
-  EXPECT_EQ(name_use_count("foo"), 2);
+  EXPECT_EQ(convert_name(cx, "Foo", NameRole::kTypeLevel), "Foo");
+  EXPECT_EQ(convert_name(cx, "foo", NameRole::kTypeLevel), "1foo");
+  EXPECT_EQ(convert_name(cx, "FOO", NameRole::kTypeLevel), "2FOO");
+  EXPECT_EQ(name_use_count(cx, "foo"), 2);
   // A second leading-underscore name continues from the prefix already given.
-  EXPECT_EQ(convert_name("_y", NameRole::kTypeLevel), "1-y");
-  EXPECT_EQ(convert_name("_y", NameRole::kTypeLevel), "2-y");
+  EXPECT_EQ(convert_name(cx, "_y", NameRole::kTypeLevel), "1-y");
+  EXPECT_EQ(convert_name(cx, "_y", NameRole::kTypeLevel), "2-y");
   // Converting a converted name once more gives the next prefix (the inner
   // group of a union).
-  EXPECT_EQ(convert_name("U", NameRole::kTypeLevel), "U");
-  EXPECT_EQ(convert_name("U", NameRole::kTypeLevel), "1U");
+  EXPECT_EQ(convert_name(cx, "U", NameRole::kTypeLevel), "U");
+  EXPECT_EQ(convert_name(cx, "U", NameRole::kTypeLevel), "1U");
 }
 
 TEST_F(Names, CaseByRoleAndOption) {
-  EXPECT_EQ(convert_name("TypeName", NameRole::kTypeLevel), "TypeName");
-  EXPECT_EQ(convert_name("Member", NameRole::kMember, 1), "member");
-  EXPECT_EQ(convert_name("RED", NameRole::kEnumerator), "red");
+  EXPECT_EQ(convert_name(cx, "TypeName", NameRole::kTypeLevel), "TypeName");
+  EXPECT_EQ(convert_name(cx, "Member", NameRole::kMember, 1), "member");
+  EXPECT_EQ(convert_name(cx, "RED", NameRole::kEnumerator), "red");
   EXPECT_EQ(lower_name("2FOO"), "2foo");
-  g.options.keep_case = 0;  // -c
-  EXPECT_EQ(convert_name("Other_Type", NameRole::kTypeLevel), "other-type");
+  scan("-c");
+  EXPECT_EQ(convert_name(cx, "Other_Type", NameRole::kTypeLevel), "other-type");
 }
 
 TEST_F(Names, MembersOfDifferentStructuresShareAName) {
-  load_reserved_words();
-  EXPECT_EQ(convert_name("q", NameRole::kMember, 1), "q");
-  EXPECT_EQ(convert_name("q", NameRole::kMember, 2), "q");  // another structure: unchanged
-  EXPECT_EQ(name_use_count("q"), 0);
-  EXPECT_EQ(convert_name("q", NameRole::kMember, 1), "1q");  // again in the first structure
-  EXPECT_EQ(convert_name("q", NameRole::kTypeLevel), "2q");  // a type-level name after them
-  EXPECT_EQ(convert_name("name", NameRole::kMember, 3), "1name");  // NAME is reserved
-  convert_name("T", NameRole::kTypeLevel);
-  EXPECT_EQ(convert_name("t", NameRole::kMember, 4), "1t");  // a member meeting a type name
+  load_reserved_words(cx);
+  EXPECT_EQ(convert_name(cx, "q", NameRole::kMember, 1), "q");
+  EXPECT_EQ(convert_name(cx, "q", NameRole::kMember, 2), "q");  // another structure: unchanged
+  EXPECT_EQ(name_use_count(cx, "q"), 0);
+  EXPECT_EQ(convert_name(cx, "q", NameRole::kMember, 1), "1q");  // again in the first structure
+  EXPECT_EQ(convert_name(cx, "q", NameRole::kTypeLevel), "2q");  // a type-level name after them
+  EXPECT_EQ(convert_name(cx, "name", NameRole::kMember, 3), "1name");  // NAME is reserved
+  convert_name(cx, "T", NameRole::kTypeLevel);
+  EXPECT_EQ(convert_name(cx, "t", NameRole::kMember, 4), "1t");  // a member meeting a type name
 }
 
 TEST_F(Names, ReservedWords) {
-  load_reserved_words();
+  load_reserved_words(cx);
   // 612 entries, COL twice: 611 different words.
-  EXPECT_EQ(name_table_size(), kReservedWordCount - 1);
+  EXPECT_EQ(name_table_size(cx), kReservedWordCount - 1);
   struct Case {
     const char* word;
     int count;
@@ -92,13 +92,13 @@ TEST_F(Names, ReservedWords) {
       {"o-fill", 0},   {"COL", 1},      {"end-set", 1}, {"recover", 1},
       {"recovery", 1}, {"FH--FCD", 0},  {"into", 0},    {"not-a-word", -1},
   };
-  for (const Case& c : cases) EXPECT_EQ(name_use_count(c.word), c.count) << c.word;
+  for (const Case& c : cases) EXPECT_EQ(name_use_count(cx, c.word), c.count) << c.word;
   // A C name meets a reserved word through the same conversion.
-  EXPECT_EQ(convert_name("end_set", NameRole::kTypeLevel), "2end-set");
-  EXPECT_EQ(convert_name("name", NameRole::kTypeLevel), "1name");
-  EXPECT_EQ(convert_name("Value", NameRole::kTypeLevel), "1Value");
-  reserve_name("my_word");  // -R
-  EXPECT_EQ(convert_name("MY_WORD", NameRole::kTypeLevel), "1MY-WORD");
+  EXPECT_EQ(convert_name(cx, "end_set", NameRole::kTypeLevel), "2end-set");
+  EXPECT_EQ(convert_name(cx, "name", NameRole::kTypeLevel), "1name");
+  EXPECT_EQ(convert_name(cx, "Value", NameRole::kTypeLevel), "1Value");
+  reserve_name(cx, "my_word");  // -R
+  EXPECT_EQ(convert_name(cx, "MY_WORD", NameRole::kTypeLevel), "1MY-WORD");
 }
 
 TEST(Columns, LevelsNamesAndClauses) {

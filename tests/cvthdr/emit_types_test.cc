@@ -44,7 +44,7 @@ using namespace qx::cvthdr;
 class Externals : public cvttest::CopyFileTest {};
 
 TEST_F(Externals, ExternItemsGoToTheExternalsFile) {
-  set_field(g.names.externals, dir.file("out.ext"));
+  set_field(cx.names.externals, dir.file("out.ext"));
   EXPECT_EQ(convert("struct P { int x; };\n"
                     "extern int counter;\n"
                     "extern void *slots[10];\n"
@@ -74,7 +74,6 @@ namespace {
 class TypeAliases : public cvttest::CopyFileTest {};
 
 TEST_F(TypeAliases, MacrosNamingATypedefOrATag) {
-  qx::cvthdr::install_preprocessor();
   EXPECT_EQ(convert("typedef int S;\n"
                     "struct tagS { int m; };\n"
                     "#define MYS S\n"
@@ -93,7 +92,6 @@ namespace {
 class ExpandedDeclarations : public cvttest::CopyFileTest {};
 
 TEST_F(ExpandedDeclarations, MacrosInADeclarationAreExpanded) {
-  qx::cvthdr::install_preprocessor();
   EXPECT_EQ(convert("#define WORD unsigned short\n"
                     "#define SIZE 4\n"
                     "#define API __stdcall\n"

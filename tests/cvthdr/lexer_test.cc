@@ -73,7 +73,7 @@ TEST_F(Tokens, TableOfSources) {
 
 TEST_F(Tokens, HashIsAnOperatorUnlessDashA) {
   EXPECT_EQ(tokens("x # y ## z\n"), "6:x 4 5:# 4 6:y 4 5:## 4 6:z 4 2 1");
-  g.options.hash_operators = 0;
+  scan("-A");
   EXPECT_EQ(tokens("x # y ## z\n"), "6:x 4 0:# 4 6:y 4 0:# 0:# 4 6:z 4 2 1");
   // A directive is still a directive.
   EXPECT_EQ(tokens("#define A\n"), "3:#define 6:A 4 2 1");
@@ -87,17 +87,17 @@ TEST_F(Tokens, CarriageReturnsOnType140AreLineEnds) {
 
 TEST_F(Tokens, NextNonSpaceTokenSkipsOneSpace) {
   qxtest::write_file(dir.file("s.h"), "a b\n");
-  ASSERT_TRUE(open_source_file(dir.file("s.h").c_str()));
-  start_tokenizer();
-  next_non_space_token();
-  next_non_space_token();
-  EXPECT_EQ(cvttest::dump_token(), "6:b");
-  next_non_space_token();
-  EXPECT_EQ(cvttest::dump_token(), "2");
+  ASSERT_TRUE(open_source_file(cx, dir.file("s.h").c_str()));
+  start_tokenizer(cx);
+  next_non_space_token(cx);
+  next_non_space_token(cx);
+  EXPECT_EQ(cvttest::dump_token(cx), "6:b");
+  next_non_space_token(cx);
+  EXPECT_EQ(cvttest::dump_token(cx), "2");
 }
 
 TEST_F(Tokens, IncludeNamesKeepTheirBackslashes) {
-  g.token.escapes = 0;
+  cx.token.escapes = 0;
   EXPECT_EQ(tokens("\"sys\\types.h\"\n"), "11:\"sys\\types.h\" 4 2 1");
 }
 
@@ -126,12 +126,12 @@ TEST_F(Tokens, BlocksOfTenThousandBytesJoinSeamlessly) {
 
 TEST_F(Tokens, TheEndOfInputSequenceRepeatsWhenAskedAgain) {
   qxtest::write_file(dir.file("e.h"), "a\n");
-  ASSERT_TRUE(open_source_file(dir.file("e.h").c_str()));
-  start_tokenizer();
+  ASSERT_TRUE(open_source_file(cx, dir.file("e.h").c_str()));
+  start_tokenizer(cx);
   std::string dump;
   for (int i = 0; i < 7; ++i) {
-    next_token();
-    dump += cvttest::dump_token() + " ";
+    next_token(cx);
+    dump += cvttest::dump_token(cx) + " ";
   }
   EXPECT_EQ(dump, "6:a 4 2 1 4 2 1 ");
 }

@@ -7,7 +7,6 @@
 #include <filesystem>
 
 #include "tests/cvthdr/pp_test_support.h"
-#include "tools/cvthdr/decl_install.h"
 #include "tools/cvthdr/pp_directives.h"
 #include "tools/cvthdr/pp_macros.h"
 
@@ -63,11 +62,11 @@ TEST_F(Directives, ConditionalGroupsTakeTheRightSections) {
        {constant("B", 2)}},
   };
   for (const Case& c : cases) {
-    reset_preprocessor();
-    reset_name_table();
+    reset_preprocessor(cx);
+    reset_name_table(cx);
     EXPECT_EQ(convert(c.header), c.lines) << c.header;
-    EXPECT_EQ(conditional_depth(), 0) << c.header;
-    EXPECT_FALSE(skipping()) << c.header;
+    EXPECT_EQ(conditional_depth(cx), 0) << c.header;
+    EXPECT_FALSE(skipping(cx)) << c.header;
   }
 }
 
@@ -79,7 +78,6 @@ TEST_F(Directives, UnbalancedParenthesesMakeTheConditionFalse) {
 }
 
 TEST_F(Directives, TheDeclarationAfterAnUnbalancedConditionIsConvertedNormally) {
-  install_declarations();
   EXPECT_EQ(convert("#if (1\ntypedef int S;\n#endif\ntypedef int T;\n#if 1\ntypedef int U;\n#endif\n"),
             (Lines{"", "Unbalanced parentheses in condition; condition is false",
                    "       01  T                 is typedef       usage int.",
@@ -89,7 +87,7 @@ TEST_F(Directives, TheDeclarationAfterAnUnbalancedConditionIsConvertedNormally) 
 TEST_F(Directives, TheConditionalStateCarriesOverFromOneFileToTheNext) {
   // A group left open at the end of one file is still open in the next.
   convert("#if 0\n");
-  EXPECT_TRUE(skipping());
+  EXPECT_TRUE(skipping(cx));
   EXPECT_EQ(convert("#define A 1\n#endif\n#define B 2\n"), Lines{constant("B", 2)});
 }
 
@@ -114,15 +112,15 @@ TEST_F(Includes, TheFormsOpenTheFileAndGoOnAfterTheDirective) {
       {"#define HDR <inc.h>\n#include HDR\n", "-Isub", {constant("I", 1)}},
   };
   for (const Case& c : cases) {
-    reset_preprocessor();
-    reset_name_table();
+    reset_preprocessor(cx);
+    reset_name_table(cx);
     EXPECT_EQ(convert(c.header, c.options), c.lines) << c.header;
-    EXPECT_EQ(include_depth(), 0);
-    EXPECT_FALSE(stopping()) << c.header << out;
+    EXPECT_EQ(include_depth(cx), 0);
+    EXPECT_FALSE(stopping(cx)) << c.header << out;
   }
   // A macro that stands for a quoted name (its own constant line first).
-  reset_preprocessor();
-  reset_name_table();
+  reset_preprocessor(cx);
+  reset_name_table(cx);
   EXPECT_EQ(convert("#define HDR \"quoted.h\"\n#include HDR\n", "-Isub"),
             (Lines{"       78  HDR               value \"quoted.h\".", constant("Q", 2),
                    constant("I", 1), constant("R", 4)}));
@@ -147,7 +145,7 @@ TEST_F(Directives, AnIgnoredIncludeGoesOnWithTheNextLine) {
   EXPECT_NE(out.find("Include file \"missing.h\" not found."), std::string::npos) << out;
   EXPECT_NE(out.find("Include directive ignored; conversion goes on after it"), std::string::npos)
       << out;
-  EXPECT_FALSE(stopping());
+  EXPECT_FALSE(stopping(cx));
 }
 
 TEST_F(Directives, AnUnknownIncludeFormNamesUnknown) {
@@ -162,7 +160,8 @@ class Pack : public PreprocessorTest {
   std::string alignments(const std::string& header, const std::string& options = "") {
     convert(header, options);
     std::string s;
-    for (int t : {kChar, kShort, kInt, kLong, kDouble, kPointer}) s += std::to_string(g.types.alignment(t));
+    for (int t : {kChar, kShort, kInt, kLong, kDouble, kPointer})
+      s += std::to_string(cx.types.alignment(t));
     return s;
   }
 };
@@ -194,16 +193,15 @@ TEST_F(Pack, ValuesCapTheAlignmentsAndTheStackRestoresThem) {
       {"#pragma pack(pop)\n", "124484", 0, 0},
   };
   for (const Case& c : cases) {
-    reset_preprocessor();
-    load_type_table(32);
+    reset_preprocessor(cx);
+    load_type_table(cx, 32);
     EXPECT_EQ(alignments(c.header), c.alignments) << c.header;
-    EXPECT_EQ(pack_value(), c.value) << c.header;
-    EXPECT_EQ(pack_saved_count(), c.saved) << c.header;
+    EXPECT_EQ(pack_value(cx), c.value) << c.header;
+    EXPECT_EQ(pack_saved_count(cx), c.saved) << c.header;
   }
 }
 
 TEST_F(Pack, StructureLayoutFollowsThePackValue) {
-  install_declarations();
   const std::string s = "typedef struct { char c; short s; double d; } ";
   // pack(4) caps the double at 4 and leaves the short at 2 after the char;
   // push with a value applies it; pop restores the table of the command line.
@@ -240,7 +238,7 @@ TEST_F(Pack, AtMostThirtyValuesAreSaved) {
   header += "#pragma pack(2)\n";
   for (int i = 0; i < 30; ++i) header += "#pragma pack(pop)\n";
   EXPECT_EQ(alignments(header), "124484");
-  EXPECT_EQ(pack_saved_count(), 0);
+  EXPECT_EQ(pack_saved_count(cx), 0);
 }
 
 TEST_F(Pack, IgnoredWithoutTheModifierGroups) {
@@ -257,15 +255,14 @@ TEST_F(Directives, TheErrorLineIsDisplayedAndWithCWritten) {
   std::string shown = "#error no way";
   shown.resize(128, ' ');
   EXPECT_EQ(out, shown + "\n");
-  reset_preprocessor();
-  reset_name_table();
+  reset_preprocessor(cx);
+  reset_name_table(cx);
   out.clear();
   std::string longer = "#error " + std::string(70, 'x') + " tail";
   EXPECT_EQ(convert(longer + "\n", "-C"), (Lines{"", "#error " + std::string(70, 'x')}));
 }
 
 TEST_F(Directives, WithCDirectivesLeaveNoCommentLinePending) {
-  install_declarations();
   // The declaration's echo starts its own comment line; after the last
   // directive nothing is pending that the end of the block would be
   // written into.
@@ -273,7 +270,7 @@ TEST_F(Directives, WithCDirectivesLeaveNoCommentLinePending) {
             (Lines{"* #define A 1", constant("A", 1), "* typedef int T;",
                    "       01  T                 is typedef       usage int.", "* #define B 2",
                    constant("B", 2)}));
-  EXPECT_EQ(std::string(g.output.line, 8), "        ");
+  EXPECT_EQ(std::string(cx.output.line, 8), "        ");
 }
 
 }  // namespace

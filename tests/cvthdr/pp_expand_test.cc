@@ -18,7 +18,7 @@ class Expansion : public PreprocessorTest {
   // `text` expanded, its tokens as "class:text" separated by "|".
   std::string expanded(const std::string& text) {
     TokenList line = line_tokens(text);
-    expand_line(line);
+    expand_line(cx, line);
     std::string s;
     for (const PpToken& t : line) {
       if (!s.empty()) s += "|";
@@ -77,7 +77,7 @@ TEST_F(Expansion, SixPassesAtMost) {
 }
 
 TEST_F(Expansion, ACommandLineMacroWithoutValueIsOneEmptyToken) {
-  define_command_line_macro("E", "");
+  define_command_line_macro(cx, "E", "");
   EXPECT_EQ(expanded("a E"), "6:a|_|0:");
 }
 

@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "tests/cvthdr/pp_test_support.h"
+#include "tools/cvthdr/keyword_table.h"
 #include "tools/cvthdr/pp_expression.h"
 
 namespace {
@@ -15,11 +16,15 @@ using namespace qx::cvthdr;
 
 class Expressions : public PreprocessorTest {
  protected:
+  void SetUp() override {
+    PreprocessorTest::SetUp();
+    build_keyword_table(cx);  // type words are keywords to the parser, as after start-up
+  }
   // The value of `text` as a constant body (type words and sizeof kept).
   int32_t value(const std::string& text, bool keep_type_words = true) {
     TokenList line = line_tokens(text);
-    convert_operands(line, keep_type_words);
-    return evaluate_expression(line);
+    convert_operands(cx, line, keep_type_words);
+    return evaluate_expression(cx, line);
   }
 };
 

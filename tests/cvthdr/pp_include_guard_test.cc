@@ -18,9 +18,9 @@ class IncludeGuards : public cvttest::InDirectoryTest {
  protected:
   // Whether the file that "#include \"name\"" opened would now be skipped.
   bool skipped(const std::string& name) {
-    std::string path = searched_include_path(name, NameForm::kQuoted);
+    std::string path = searched_include_path(cx, name, NameForm::kQuoted);
     EXPECT_FALSE(path.empty()) << name;
-    return guarded_and_defined(path);
+    return guarded_and_defined(cx, path);
   }
 };
 
@@ -47,8 +47,8 @@ TEST_F(IncludeGuards, WhichFilesAreGuardedWhole) {
       {"no groups at all", "#define W 2\n", false},
   };
   for (const Case& c : cases) {
-    reset_preprocessor();
-    reset_name_table();
+    reset_preprocessor(cx);
+    reset_name_table(cx);
     qxtest::write_file(dir.file("g.h"), c.text);
     convert("#define G1\n#define G2\n#include \"g.h\"\n");
     EXPECT_EQ(skipped("g.h"), c.guarded) << c.what;
@@ -74,8 +74,8 @@ TEST_F(IncludeGuards, IncludesBetweenTheGroupsMustBeSkippedToo) {
   EXPECT_FALSE(skipped("b.h"));
   // A common header whose guard is no macro any more makes its includer
   // read again, and with it the common header.
-  reset_preprocessor();
-  reset_name_table();
+  reset_preprocessor(cx);
+  reset_name_table(cx);
   EXPECT_EQ(convert("#include \"a.h\"\n#undef C\n#undef CV\n#include \"a.h\"\n"),
             (Lines{constant("CV", 5), constant("1CV", 5)}));
 }

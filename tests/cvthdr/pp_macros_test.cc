@@ -15,13 +15,8 @@ using Lines = std::vector<std::string>;
 
 class Macros : public PreprocessorTest {
  protected:
-  void TearDown() override {
-    is_typedef_name = nullptr;
-    is_tag_name = nullptr;
-    PreprocessorTest::TearDown();
-  }
   uint8_t kind(const std::string& name) {
-    const Macro* m = find_macro(name);
+    const Macro* m = find_macro(cx, name);
     return m ? m->kind : 255;
   }
 };
@@ -74,16 +69,9 @@ TEST_F(Macros, ConstantLinesOfNewMacros) {
       {"#define MixedCase 1\n", "-c", {"       78  mixedcase         value           1."}},
   };
   for (const Case& c : cases) {
-    reset_preprocessor();
-    reset_name_table();
-    std::string options = c.options;
-    EXPECT_EQ(convert(c.header, options), c.lines) << c.header << " " << c.options;
-    if (!options.empty()) {
-      // Options scanned once stay set: undo them for the next case.
-      g.options.hexadecimal = 1;
-      g.options.f_flag = 1;
-      g.options.keep_case = 1;
-    }
+    TearDown();  // a fresh run for each case: options scanned once stay set
+    SetUp();
+    EXPECT_EQ(convert(c.header, c.options), c.lines) << c.header << " " << c.options;
   }
 }
 
@@ -121,15 +109,6 @@ TEST_F(Macros, QuotesAndControlCharactersInStrings) {
                    }));
 }
 
-TEST_F(Macros, TypeAliasLinesForTypedefNamesAndTags) {
-  is_typedef_name = [](const std::string& n) { return n == "S"; };
-  is_tag_name = [](const std::string& n) { return n == "tagS"; };
-  EXPECT_EQ(convert("#define MYS S\n#define MYT tagS\n#define OTHER T\n"),
-            (Lines{"       01  MYS               is typedef S.",
-                   "       01  MYT               usage tagS.",
-                   "       78  OTHER             value \"T\"."}));
-}
-
 TEST_F(Macros, KindsOfBodies) {
   convert(
       "#define K7 \"s\"\n#define K8 'c'\n#define K9 12\n#define K10 name\n#define K11 a + b\n"
@@ -140,9 +119,9 @@ TEST_F(Macros, KindsOfBodies) {
   } cases[] = {{"K7", 7},   {"K8", 8},    {"K9", 9},     {"K10", 10},   {"K11", 11},
                {"K12", 12}, {"K13", 13},  {"K11b", 11},  {"K12b", 12},  {"NOTF", 11}};
   for (const Case& c : cases) EXPECT_EQ(kind(c.name), c.kind) << c.name;
-  EXPECT_EQ(macro_count(), 10u);
+  EXPECT_EQ(macro_count(cx), 10u);
   // Parameters become class-8 tokens holding their position.
-  const Macro* m = find_macro("K12");
+  const Macro* m = find_macro(cx, "K12");
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->parameter_count, 2);
   ASSERT_EQ(m->body.size(), 3u);
@@ -155,15 +134,15 @@ TEST_F(Macros, ParametersAreComparedOnThirtyTwoCharactersAndTenAreKept) {
   std::string p32(32, 'p');
   convert("#define F(" + p32 + "x, b) " + p32 + "y b\n"
           "#define G(a,b,c,d,e,f,g,h,i,j,k) k j\n#define H(a, a) a\n");
-  const Macro* f = find_macro("F");
+  const Macro* f = find_macro(cx, "F");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->body[0].token_class, kTokenParameter);
-  const Macro* g10 = find_macro("G");
+  const Macro* g10 = find_macro(cx, "G");
   ASSERT_NE(g10, nullptr);
   EXPECT_EQ(g10->parameter_count, 10);
   EXPECT_EQ(g10->body[0].token_class, kTokenIdentifier);  // k is the eleventh
   EXPECT_EQ(g10->body[2].text, std::string(1, '\x09'));
-  EXPECT_EQ(find_macro("H")->body[0].text, std::string(1, '\1'));  // the last match wins
+  EXPECT_EQ(find_macro(cx, "H")->body[0].text, std::string(1, '\1'));  // the last match wins
 }
 
 TEST_F(Macros, ABodyOverThreeHundredAndFiftyBytesIsKindFourteen) {
@@ -171,7 +150,7 @@ TEST_F(Macros, ABodyOverThreeHundredAndFiftyBytesIsKindFourteen) {
   std::string body;
   for (int i = 0; i < 58; ++i) body += "xx ";
   convert("#define LONG " + body + "\n#define NEXT 1\n");
-  const Macro* m = find_macro("LONG");
+  const Macro* m = find_macro(cx, "LONG");
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->kind, kMacroTooLong);
   EXPECT_LE(body_bytes(m->body), kMacroBodyLength);
@@ -183,8 +162,8 @@ TEST_F(Macros, RedefinitionKeepsTheFirstDefinition) {
   EXPECT_EQ(convert("#define A 1\n#define A 1\n#define A\n#define A 2\n#define F(x) x\n#define F(y) y\n"),
             (Lines{"       78  A                 value           1.", "",
                    "Macro A redefined differently; first definition kept"}));
-  EXPECT_EQ(find_macro("A")->body[0].text, "1");
-  EXPECT_EQ(macro_count(), 2u);
+  EXPECT_EQ(find_macro(cx, "A")->body[0].text, "1");
+  EXPECT_EQ(macro_count(cx), 2u);
 }
 
 TEST_F(Macros, ANameWithoutParenthesisOrSpaceGivesMessageSeventy) {
@@ -203,7 +182,7 @@ TEST_F(Macros, UndefineRemovesTheMacro) {
   EXPECT_EQ(convert("#define A 1\n#undef A\n#ifdef A\n#define B 1\n#endif\n#define A 2\n#undef NONE\n"),
             (Lines{"       78  A                 value           1.",
                    "       78  1A                value           2."}));
-  EXPECT_EQ(macro_count(), 1u);
+  EXPECT_EQ(macro_count(cx), 1u);
 }
 
 TEST_F(Macros, CommandLineMacrosAreVisibleButGiveNoConstant) {
@@ -218,11 +197,11 @@ TEST_F(Macros, CommandLineMacrosAreVisibleButGiveNoConstant) {
   EXPECT_EQ(kind("S"), kMacroString);
   EXPECT_EQ(kind("I"), kMacroIdentifier);
   EXPECT_EQ(kind("C"), kMacroCharacter);
-  EXPECT_EQ(find_macro("H")->body[0].text, "0x1f");
-  EXPECT_EQ(find_macro("DV")->body[0].text, "5");  // the #define was a redefinition
+  EXPECT_EQ(find_macro(cx, "H")->body[0].text, "0x1f");
+  EXPECT_EQ(find_macro(cx, "DV")->body[0].text, "5");  // the #define was a redefinition
   EXPECT_EQ(out, "Macro DV redefined differently; first definition kept\n");
   // A second -D of a name is refused (the driver reports it).
-  EXPECT_TRUE(define_command_line_macro("DV", "7"));
+  EXPECT_TRUE(define_command_line_macro(cx, "DV", "7"));
 }
 
 TEST_F(Macros, WithSTheConstantsGoToTheConstantsFile) {

@@ -13,11 +13,9 @@
 #include "tools/cvthdr/include_search.h"
 #include "tools/cvthdr/keyword_table.h"
 #include "tools/cvthdr/output_line.h"
-#include "tools/cvthdr/pipeline.h"
 #include "tools/cvthdr/pp_directives.h"
 #include "tools/cvthdr/pp_token.h"
 #include "tools/cvthdr/reader.h"
-#include "tools/cvthdr/state.h"
 #include "tools/cvthdr/tokenizer.h"
 #include "tools/cvthdr/type_table.h"
 
@@ -31,30 +29,19 @@ inline std::string constant(const std::string& name, int value) {
   return line + "value " + std::string(11 - digits.size(), ' ') + digits + ".";
 }
 
-// A converter test with the preprocessor installed.
+// A converter test of the preprocessor.
 class PreprocessorTest : public ConverterTest {
  protected:
-  void SetUp() override {
-    ConverterTest::SetUp();
-    qx::cvthdr::install_preprocessor();
-    qx::cvthdr::reset_name_table();
-  }
-  void TearDown() override {
-    ConverterTest::TearDown();
-    qx::cvthdr::pipeline = qx::cvthdr::Pipeline{};
-    qx::cvthdr::reset_preprocessor();
-  }
-
   // The tokens of the first line of `text`.
   qx::cvthdr::TokenList line_tokens(const std::string& text) {
     using namespace qx::cvthdr;
     std::string path = dir.file("line.h");
     qxtest::write_file(path, text + "\n");
     TokenList line;
-    if (!open_source_file(path.c_str())) return line;
-    start_tokenizer();
-    line = rest_of_line();
-    close_source_file();
+    if (!open_source_file(cx, path.c_str())) return line;
+    start_tokenizer(cx);
+    line = rest_of_line(cx);
+    close_source_file(cx);
     // The space the reader puts before the line end.
     if (!line.empty() && line.back().token_class == kTokenSpace) line.pop_back();
     return line;
@@ -67,18 +54,18 @@ class PreprocessorTest : public ConverterTest {
     std::string input = dir.file("in.h");
     qxtest::write_file(input, header);
     scan(options + " " + input);
-    save_type_table();
+    save_type_table(cx);
     std::string copy = dir.file("in.cpy");
-    EXPECT_TRUE(open_output_file(&g.output.main, copy.c_str()));
-    if (g.options.constants_file) {
-      EXPECT_TRUE(open_output_file(&g.output.constants, dir.file("in.78").c_str()));
+    EXPECT_TRUE(open_output_file(&cx.output.main, copy.c_str()));
+    if (cx.options.constants_file) {
+      EXPECT_TRUE(open_output_file(&cx.output.constants, dir.file("in.78").c_str()));
     }
-    build_keyword_table();
-    g.output.current = &g.output.main;
-    g.reader.top_level = 1;
-    EXPECT_EQ(open_with_search(input, NameForm::kTopLevel), OpenResult::kOpened);
-    convert_open_file();
-    close_everything();
+    build_keyword_table(cx);
+    cx.output.current = &cx.output.main;
+    cx.reader.top_level = 1;
+    EXPECT_EQ(open_with_search(cx, input, NameForm::kTopLevel), OpenResult::kOpened);
+    convert_open_file(cx);
+    close_everything(cx);
     return file_lines(copy);
   }
 };

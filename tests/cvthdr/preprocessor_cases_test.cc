@@ -5,7 +5,6 @@
 
 #include "tests/cvthdr/copy_file_run.h"
 #include "tests/cvthdr/pp_test_support.h"
-#include "tools/cvthdr/decl_install.h"
 #include "tools/cvthdr/emit_names.h"
 #include "tools/cvthdr/pp_directives.h"
 
@@ -26,8 +25,8 @@ std::string number_constant(const std::string& name, const std::string& number) 
 class PreprocessorCases : public PreprocessorTest {
  protected:
   void fresh() {
-    reset_preprocessor();
-    reset_name_table();
+    reset_preprocessor(cx);
+    reset_name_table(cx);
   }
 };
 
@@ -67,10 +66,7 @@ TEST_F(PreprocessorCases, OperatorsInConditionsAndInConstantBodies) {
 
 class DeclarationsAfterExpansion : public PreprocessorCases {
  protected:
-  void SetUp() override {
-    PreprocessorCases::SetUp();
-    install_declarations();
-  }
+  void SetUp() override { PreprocessorCases::SetUp(); }
 };
 
 TEST_F(DeclarationsAfterExpansion, ASelfReferenceStopsAfterSixPassesAndLeavesTheName) {

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
+#include "tools/cvthdr/context.h"
 #include "tools/cvthdr/reader.h"
-#include "tools/cvthdr/state.h"
 
 namespace qx::cvthdr {
 
@@ -34,23 +34,23 @@ struct PlainCharacters {
 inline constexpr PlainCharacters kPlainCharacters{};
 
 // filtered_char() out of line, every case.
-uint8_t filtered_char_slow();
+uint8_t filtered_char_slow(Context& cx);
 
 // The next character after the filter.
-inline uint8_t filtered_char() {
+inline uint8_t filtered_char(Context& cx) {
   // Most characters are plain bytes of the buffer: no state to look at.
-  if (raw_byte_ready()) {
-    uint8_t c = peek_raw_byte();
+  if (raw_byte_ready(cx)) {
+    uint8_t c = peek_raw_byte(cx);
     // A space after anything but a space or a line end is kept in every
     // state, so it is plain there too.
     if (kPlainCharacters.plain[c] ||
-        (c == ' ' && g.filter.previous != ' ' && g.filter.previous != '\n')) {
-      skip_raw_byte();
-      g.filter.previous = c;
+        (c == ' ' && cx.filter.previous != ' ' && cx.filter.previous != '\n')) {
+      skip_raw_byte(cx);
+      cx.filter.previous = c;
       return c;
     }
   }
-  return filtered_char_slow();
+  return filtered_char_slow(cx);
 }
 
 }  // namespace qx::cvthdr

@@ -1,6 +1,5 @@
+#include "tools/cvthdr/context.h"
 #include "tools/cvthdr/conventions.h"
-
-#include "tools/cvthdr/state.h"
 
 namespace qx::cvthdr {
 
@@ -21,8 +20,8 @@ const Convention kTable[kConventionCount] = {
 
 }  // namespace
 
-void load_convention_table() {
-  for (int i = 0; i < kConventionCount; ++i) g.conventions[i] = kTable[i].value;
+void load_convention_table(Context& cx) {
+  for (int i = 0; i < kConventionCount; ++i) cx.conventions[i] = kTable[i].value;
 }
 
 int convention_index(const std::string& name) {

@@ -7,6 +7,8 @@
 
 namespace qx::cvthdr {
 
+struct Context;
+
 // Table positions, in the order of the constants of the prologue.
 enum ConventionIndex {
   kConventionDefault,
@@ -21,7 +23,7 @@ enum ConventionIndex {
 };
 
 // Sets the default values.
-void load_convention_table();
+void load_convention_table(Context& cx);
 
 // The position of a name as written on the command line ("default",
 // "cdecl", "cdecl16", "pascal", "pascal16", "fastcall", "stdcall",

@@ -8,6 +8,8 @@
 
 namespace qx::cvthdr {
 
+struct Context;
+
 // The buffer's limit in bytes (a class byte, a length byte and the text per
 // token).
 constexpr int kDeclarationBufferLength = 9998;
@@ -33,27 +35,33 @@ struct DeclToken {
   uint8_t code;
 };
 
-// Takes the current token into the declaration being collected.
-void collect_token();
+// The declaration being collected.
+struct Collector {
+  uint8_t state = kStateOther;
+  int depth = 0;
+  int bytes = 0;
+  std::vector<DeclToken> tokens;
+  std::vector<DeclToken> spare;  // the buffer the parser reads while the next one fills
+  uint32_t list_value = 0;       // a class-15 token's value handed over by macro expansion
+};
 
-// The pipeline's entry: collects the tokens of the current line (the
+// Takes the current token into the declaration being collected.
+void collect_token(Context& cx);
+
+// The driver's entry for a line: collects the tokens of the current line (the
 // current token first) and leaves the line's end current.
-void collect_declaration();
+void collect_declaration(Context& cx);
 
 // With the comment-echo flag: writes the comment line of the echoed
 // source text when one has been started.
-void write_echoed_comment();
+void write_echoed_comment(Context& cx);
 
 // At the end of the input: processes a declaration that is still being
 // collected (the parser reports it as unfinished).
-void finish_pending_declaration();
+void finish_pending_declaration(Context& cx);
 
-// Drops a half-collected declaration (the start of a run).
-void reset_collector();
-
-// For tests: the state, the bracket depth and the stored tokens.
-uint8_t collector_state();
-int collector_depth();
-const std::vector<DeclToken>& collected_tokens();
+// For tests: the state and the bracket depth.
+uint8_t collector_state(Context& cx);
+int collector_depth(Context& cx);
 
 }  // namespace qx::cvthdr

@@ -1,26 +1,27 @@
+#include "tools/cvthdr/context.h"
 #include "tools/cvthdr/decl_reader.h"
-
-#include "tools/cvthdr/state.h"
 
 namespace qx::cvthdr::parse {
 
-void read_declarator(Declarator& d, bool inner) {
+void read_declarator(Context& cx, Declarator& d, bool inner) {
   std::vector<Derivation> pointers;
   bool near_pending = false;
   for (;;) {
-    const DeclToken* t = cur.peek();
+    const DeclToken* t = cx.cur.peek();
     if (!t) break;
     if (t->cls == kTokenKeyword) {
       uint8_t c = t->code;
-      ++cur.at;
+      ++cx.cur.at;
       if (is_convention(c)) apply_convention(c, &d.convention, &d.sixteen);
       else if (c == kwNear) near_pending = true;
-      else if (c == kwBased) { if (cur.is("(")) skip_parentheses(); }
-      else if (c == kwDeclspec) cur.at += 3;
+      else if (c == kwBased) {
+        if (cx.cur.is("(")) skip_parentheses(cx);
+      } else if (c == kwDeclspec)
+        cx.cur.at += 3;
       continue;
     }
-    if (cur.is("*")) {
-      ++cur.at;
+    if (cx.cur.is("*")) {
+      ++cx.cur.at;
       Derivation p = derivation(kDerivePointer);
       pointers.push_back(p);
       if (near_pending) pointers.back().near_pointer = true;
@@ -32,35 +33,39 @@ void read_declarator(Declarator& d, bool inner) {
   if (near_pending && !pointers.empty()) pointers.back().near_pointer = true;
   Declarator inner_d;
   bool grouped = false;
-  if (cur.name()) {
-    d.name = cur.peek()->text;
+  if (cx.cur.name()) {
+    d.name = cx.cur.peek()->text;
     d.has_name = true;
-    ++cur.at;
-  } else if (cur.is("(") &&
-             (cur.is("*", 1) || cur.is("(", 1) ||
-              (cur.name(1) && !decl.typedefs.find(cur.peek(1)->text)) ||
-              (cur.peek(1) && cur.peek(1)->cls == kTokenKeyword &&
-               (is_convention(cur.peek(1)->code) || cur.peek(1)->code == kwNear ||
-                cur.peek(1)->code == kwFar || cur.peek(1)->code == kwHuge)))) {
-    ++cur.at;
-    read_declarator(inner_d, true);
-    if (cur.is(")")) ++cur.at;
-    else report_unexpected_end();
+    ++cx.cur.at;
+  } else if (cx.cur.is("(") &&
+             (cx.cur.is("*", 1) || cx.cur.is("(", 1) ||
+              (cx.cur.name(1) && !cx.decl.typedefs.find(cx.cur.peek(1)->text)) ||
+              (cx.cur.peek(1) && cx.cur.peek(1)->cls == kTokenKeyword &&
+               (is_convention(cx.cur.peek(1)->code) || cx.cur.peek(1)->code == kwNear ||
+                cx.cur.peek(1)->code == kwFar || cx.cur.peek(1)->code == kwHuge)))) {
+    ++cx.cur.at;
+    read_declarator(cx, inner_d, true);
+    if (cx.cur.is(")"))
+      ++cx.cur.at;
+    else
+      report_unexpected_end(cx);
     grouped = true;
   }
   std::vector<Derivation> suffixes;
   int bounds = 0;
   for (;;) {
-    if (cur.is("[")) {
-      ++cur.at;
-      if (cur.is("]")) {
-        ++cur.at;
+    if (cx.cur.is("[")) {
+      ++cx.cur.at;
+      if (cx.cur.is("]")) {
+        ++cx.cur.at;
         suffixes.push_back(derivation(kDerivePointer));
         continue;
       }
-      int32_t v = constant_expression({"]"});
-      if (cur.is("]")) ++cur.at;
-      else report_unexpected_end();
+      int32_t v = constant_expression(cx, {"]"});
+      if (cx.cur.is("]"))
+        ++cx.cur.at;
+      else
+        report_unexpected_end(cx);
       // Bounds after the second are dropped from the copy file but still
       // count in the size.
       Derivation a = derivation(kDeriveArray);
@@ -69,10 +74,10 @@ void read_declarator(Declarator& d, bool inner) {
       suffixes.push_back(a);
       continue;
     }
-    if (cur.is("(")) {
-      ++cur.at;
+    if (cx.cur.is("(")) {
+      ++cx.cur.at;
       Derivation f = derivation(kDeriveFunction);
-      f.parameters = read_parameters(&f.empty_list);
+      f.parameters = read_parameters(cx, &f.empty_list);
       f.in_parentheses = inner;
       suffixes.push_back(f);
       continue;
@@ -91,12 +96,12 @@ void read_declarator(Declarator& d, bool inner) {
 }
 
 // The final descriptor of a declarator over `base`.
-TypeDesc complete(const TypeDesc& base, const Declarator& d) {
+TypeDesc complete(Context& cx, const TypeDesc& base, const Declarator& d) {
   TypeDesc t = base;
   if (d.convention) t.convention = d.convention;
   const std::vector<Derivation>& v = d.derivations;
   if (v.empty()) return t;
-  const TypeTable& tt = g.types;
+  const TypeTable& tt = cx.types;
   auto pointer_desc = [&](size_t from) {
     TypeDesc p = base;
     bool to_function = (from + 1 < v.size() && v[from + 1].kind == kDeriveFunction) ||
@@ -159,57 +164,59 @@ TypeDesc complete(const TypeDesc& base, const Declarator& d) {
   return t;
 }
 
-std::vector<TypeDesc> read_parameters(bool* empty) {
+std::vector<TypeDesc> read_parameters(Context& cx, bool* empty) {
   std::vector<TypeDesc> list;
   *empty = false;
-  if (cur.is(")")) {
-    ++cur.at;
+  if (cx.cur.is(")")) {
+    ++cx.cur.at;
     *empty = true;
     return list;
   }
   // Old-style lists of names count as empty.
-  if (cur.name() && !decl.typedefs.find(cur.peek()->text) &&
-      cur.peek(1) && cur.peek(1)->cls == kTokenPunctuator) {
-    while (!cur.at_end() && !cur.is(")")) ++cur.at;
-    if (cur.is(")")) ++cur.at;
+  if (cx.cur.name() && !cx.decl.typedefs.find(cx.cur.peek()->text) && cx.cur.peek(1) &&
+      cx.cur.peek(1)->cls == kTokenPunctuator) {
+    while (!cx.cur.at_end() && !cx.cur.is(")")) ++cx.cur.at;
+    if (cx.cur.is(")")) ++cx.cur.at;
     *empty = true;
     return list;
   }
   for (;;) {
-    if (cur.at_end()) {
-      report_unexpected_end();
+    if (cx.cur.at_end()) {
+      report_unexpected_end(cx);
       break;
     }
-    if (cur.is("...")) {
-      ++cur.at;
+    if (cx.cur.is("...")) {
+      ++cx.cur.at;
       TypeDesc v;
       v.vararg = true;
       list.push_back(v);
     } else {
-      if (cur.keyword(kwRegister)) ++cur.at;
-      const DeclToken* first = cur.peek();
-      Specifiers s = read_specifiers();
-      report_missing_type(s, first);
+      if (cx.cur.keyword(kwRegister)) ++cx.cur.at;
+      const DeclToken* first = cx.cur.peek();
+      Specifiers s = read_specifiers(cx);
+      report_missing_type(cx, s, first);
       Declarator d;
-      read_declarator(d, false);
+      read_declarator(cx, d, false);
       // An array parameter is a pointer to its element, as in C.
       if (!d.derivations.empty() && d.derivations[0].kind == kDeriveArray)
         d.derivations[0] = derivation(kDerivePointer);
-      TypeDesc p = complete(s.type, d);
+      TypeDesc p = complete(cx, s.type, d);
       if (p.cls == kClassBasic && p.basic == kBasicVoid && d.derivations.empty() && list.empty() &&
-          cur.is(")")) {
-        ++cur.at;
+          cx.cur.is(")")) {
+        ++cx.cur.at;
         return list;
       }
       list.push_back(p);
     }
-    while (!cur.at_end() && !cur.is(",") && !cur.is(")")) ++cur.at;
-    if (cur.is(",")) {
-      ++cur.at;
+    while (!cx.cur.at_end() && !cx.cur.is(",") && !cx.cur.is(")")) ++cx.cur.at;
+    if (cx.cur.is(",")) {
+      ++cx.cur.at;
       continue;
     }
-    if (cur.is(")")) ++cur.at;
-    else report_unexpected_end();
+    if (cx.cur.is(")"))
+      ++cx.cur.at;
+    else
+      report_unexpected_end(cx);
     break;
   }
   return list;

@@ -1,5 +1,5 @@
+#include "tools/cvthdr/context.h"
 #include "tools/cvthdr/decl_expression.h"
-
 #include "tools/cvthdr/decl_model.h"
 #include "tools/cvthdr/keyword_table.h"
 #include "tools/cvthdr/number_conversion.h"
@@ -20,7 +20,8 @@ PpToken value_token(const std::string& text, uint32_t value) {
 
 }  // namespace
 
-TokenList expression_tokens(const std::vector<DeclToken>& tokens, size_t from, size_t to,
+TokenList expression_tokens(Context& cx, const std::vector<DeclToken>& tokens, size_t from,
+                            size_t to,
                             const std::unordered_map<std::string, int32_t>& enumerators) {
   TokenList out;
   out.reserve(to - from);
@@ -36,7 +37,7 @@ TokenList expression_tokens(const std::vector<DeclToken>& tokens, size_t from, s
         bool tag = i > from && tokens[i - 1].cls == kTokenKeyword &&
                    (tokens[i - 1].code == kKeywordStruct || tokens[i - 1].code == kKeywordUnion ||
                     tokens[i - 1].code == kKeywordEnum);
-        if (tag || decl.typedefs.find(d.text)) {
+        if (tag || cx.decl.typedefs.find(d.text)) {
           t.token_class = kTokenIdentifier;
         } else {
           auto found = enumerators.find(d.text);
@@ -57,13 +58,13 @@ TokenList expression_tokens(const std::vector<DeclToken>& tokens, size_t from, s
   return out;
 }
 
-std::vector<DeclToken> declaration_tokens(const TokenList& words) {
+std::vector<DeclToken> declaration_tokens(Context& cx, const TokenList& words) {
   std::vector<DeclToken> out;
   out.reserve(words.size());
   for (const PpToken& w : words) {
     DeclToken d{w.token_class, w.text, w.value, 0};
     if (w.token_class == kTokenIdentifier) {
-      d.code = find_keyword(reinterpret_cast<const uint8_t*>(w.text.data()),
+      d.code = find_keyword(cx, reinterpret_cast<const uint8_t*>(w.text.data()),
                             static_cast<int>(w.text.size()));
       d.cls = d.code ? kTokenKeyword : kTokenName;
     } else if (w.token_class == kTokenNumber) {

@@ -15,15 +15,17 @@
 
 namespace qx::cvthdr {
 
+struct Context;
+
 // The tokens [from, to) of a declaration as an expression: values stay
 // values, keywords and the names that start or finish a type name
 // (typedef names, tags after struct, union or enum) stay identifiers, an
 // enumerator name becomes its value and any other name 0.
-TokenList expression_tokens(const std::vector<DeclToken>& tokens, size_t from, size_t to,
-                            const std::unordered_map<std::string, int32_t>& enumerators);
+TokenList expression_tokens(Context& cx, const std::vector<DeclToken>& tokens, size_t from,
+                            size_t to, const std::unordered_map<std::string, int32_t>& enumerators);
 
 // Preprocessor tokens as declaration tokens: identifiers become keyword or
 // name tokens, numbers and character constants values.
-std::vector<DeclToken> declaration_tokens(const TokenList& words);
+std::vector<DeclToken> declaration_tokens(Context& cx, const TokenList& words);
 
 }  // namespace qx::cvthdr

@@ -1,8 +1,7 @@
-#include "tools/cvthdr/decl_layout.h"
-
 #include <algorithm>
 
-#include "tools/cvthdr/state.h"
+#include "tools/cvthdr/context.h"
+#include "tools/cvthdr/decl_layout.h"
 
 namespace qx::cvthdr {
 
@@ -12,27 +11,27 @@ uint32_t round_up(uint32_t value, uint32_t alignment) {
   return alignment <= 1 ? value : (value + alignment - 1) / alignment * alignment;
 }
 
-uint8_t largest_table_alignment() {
+uint8_t largest_table_alignment(Context& cx) {
   uint8_t largest = 1;
-  for (int t = kChar; t <= kPointer; ++t) largest = std::max(largest, g.types.alignment(t));
+  for (int t = kChar; t <= kPointer; ++t) largest = std::max(largest, cx.types.alignment(t));
   return largest;
 }
 
 // The unit a bit-field of type `t` is placed in: its declared type's size
 // (an int for a type that cannot hold bits).
-uint16_t unit_size_of(const TypeDesc& t) {
-  return t.size == 1 || t.size == 2 || t.size == 4 ? t.size : g.types.size(kInt);
+uint16_t unit_size_of(Context& cx, const TypeDesc& t) {
+  return t.size == 1 || t.size == 2 || t.size == 4 ? t.size : cx.types.size(kInt);
 }
 
-uint8_t unit_alignment_of(const TypeDesc& t) {
-  return t.size == 1 || t.size == 2 || t.size == 4 ? member_alignment(t)
-                                                   : std::max<uint8_t>(1, g.types.alignment(kInt));
+uint8_t unit_alignment_of(Context& cx, const TypeDesc& t) {
+  return t.size == 1 || t.size == 2 || t.size == 4 ? member_alignment(cx, t)
+                                                   : std::max<uint8_t>(1, cx.types.alignment(kInt));
 }
 
 // In a union a bit-field takes the bytes its bits need, to its alignment.
-uint16_t union_field_size(const TypeDesc& t, int width) {
-  return std::min<uint16_t>(unit_size_of(t),
-                            static_cast<uint16_t>(round_up((width + 7) / 8, unit_alignment_of(t))));
+uint16_t union_field_size(Context& cx, const TypeDesc& t, int width) {
+  return std::min<uint16_t>(unit_size_of(cx, t), static_cast<uint16_t>(round_up(
+                                                     (width + 7) / 8, unit_alignment_of(cx, t))));
 }
 
 // Room that no member is written for (unnamed members, alignment a
@@ -53,30 +52,30 @@ bool fits_open_unit(const LayoutState& layout, int width, uint16_t unit) {
 
 }  // namespace
 
-void set_basic(TypeDesc& t, uint8_t code) {
+void set_basic(Context& cx, TypeDesc& t, uint8_t code) {
   static const int kEntry[] = {-1, kChar, kChar, kChar, kShort, kShort, kInt, kInt,
                                kLong, kLong, kFloat, kDouble, kLongDouble, -1};
   t.basic = code;
   t.cls = t.base_class = code >= kBasicFloat && code <= kBasicLongDouble ? kClassFloating
                                                                        : kClassBasic;
   int entry = kEntry[code];
-  t.size = t.base_size = entry < 0 ? 0 : g.types.size(entry);
-  t.alignment = entry < 0 ? 1 : std::max<uint8_t>(1, g.types.alignment(entry));
+  t.size = t.base_size = entry < 0 ? 0 : cx.types.size(entry);
+  t.alignment = entry < 0 ? 1 : std::max<uint8_t>(1, cx.types.alignment(entry));
 }
 
-uint8_t member_alignment(const TypeDesc& t) {
+uint8_t member_alignment(Context& cx, const TypeDesc& t) {
   uint8_t a = std::max<uint8_t>(1, t.alignment);
-  if (t.cls == kClassStruct || t.cls == kClassUnion) a = std::min(a, largest_table_alignment());
+  if (t.cls == kClassStruct || t.cls == kClassUnion) a = std::min(a, largest_table_alignment(cx));
   return a;
 }
 
-void place_member(Aggregate& a, LayoutState& layout, Member& m, int width) {
+void place_member(Context& cx, Aggregate& a, LayoutState& layout, Member& m, int width) {
   bool is_union = a.cls == kClassUnion;
-  uint8_t align = member_alignment(m.type);
+  uint8_t align = member_alignment(cx, m.type);
   uint16_t size = m.type.size;
   if (width >= 0) {
-    uint16_t unit = unit_size_of(m.type);
-    align = unit_alignment_of(m.type);
+    uint16_t unit = unit_size_of(cx, m.type);
+    align = unit_alignment_of(cx, m.type);
     m.type.cls = kClassBitField;
     m.type.dimensions = static_cast<uint8_t>(width);
     m.type.base_size = unit;
@@ -91,7 +90,7 @@ void place_member(Aggregate& a, LayoutState& layout, Member& m, int width) {
       return;
     }
     size = unit;
-    if (is_union) size = union_field_size(m.type, width);
+    if (is_union) size = union_field_size(cx, m.type, width);
     m.type.size = m.type.base_size = size;
     m.type.alignment = align;
   }
@@ -117,13 +116,13 @@ void place_member(Aggregate& a, LayoutState& layout, Member& m, int width) {
   a.members.push_back(m);
 }
 
-void place_unnamed(Aggregate& a, LayoutState& layout, const TypeDesc& t, int width) {
+void place_unnamed(Context& cx, Aggregate& a, LayoutState& layout, const TypeDesc& t, int width) {
   // Without a name only a bit-field or a structure or union (an anonymous
   // member) takes room: "int;" declares nothing.
   if (width < 0 && t.cls != kClassStruct && t.cls != kClassUnion) return;
   if (a.cls == kClassUnion) {
-    uint16_t size = width < 0 ? t.size : width == 0 ? 0 : union_field_size(t, width);
-    if (width > 0) layout.alignment = std::max(layout.alignment, unit_alignment_of(t));
+    uint16_t size = width < 0 ? t.size : width == 0 ? 0 : union_field_size(cx, t, width);
+    if (width > 0) layout.alignment = std::max(layout.alignment, unit_alignment_of(cx, t));
     layout.largest = std::max(layout.largest, size);
     return;
   }
@@ -131,23 +130,23 @@ void place_unnamed(Aggregate& a, LayoutState& layout, const TypeDesc& t, int wid
     // After a bit-field it closes the unit and aligns what follows to its
     // type (which the structure's alignment takes); after anything else
     // it does nothing.
-    if (layout.bits >= 0) reserve_unnamed(layout, unit_alignment_of(t), 0);
+    if (layout.bits >= 0) reserve_unnamed(layout, unit_alignment_of(cx, t), 0);
     layout.bits = -1;
     return;
   }
   if (width > 0) {
-    uint16_t unit = unit_size_of(t);
+    uint16_t unit = unit_size_of(cx, t);
     if (fits_open_unit(layout, width, unit)) {
       layout.bits += width;
       return;
     }
-    reserve_unnamed(layout, unit_alignment_of(t), unit);
+    reserve_unnamed(layout, unit_alignment_of(cx, t), unit);
     layout.bits = width;
     layout.unit_size = unit;
     layout.unit_member = -1;
     return;
   }
-  reserve_unnamed(layout, member_alignment(t), t.size);
+  reserve_unnamed(layout, member_alignment(cx, t), t.size);
   layout.bits = -1;
 }
 

@@ -13,6 +13,8 @@
 
 namespace qx::cvthdr {
 
+struct Context;
+
 struct LayoutState {
   uint32_t offset = 0;
   uint16_t largest = 0;     // largest member size
@@ -24,17 +26,17 @@ struct LayoutState {
 };
 
 // Sets a basic type's class, size and alignment from the type table.
-void set_basic(TypeDesc& t, uint8_t code);
+void set_basic(Context& cx, TypeDesc& t, uint8_t code);
 
 // The alignment a member of type `t` gets (a structure or union capped at
 // the table's present largest alignment, which "#pragma pack" lowers).
-uint8_t member_alignment(const TypeDesc& t);
+uint8_t member_alignment(Context& cx, const TypeDesc& t);
 
 // Places a named member (`width` >= 0 for a bit-field) and appends it.
-void place_member(Aggregate& a, LayoutState& layout, Member& m, int width);
+void place_member(Context& cx, Aggregate& a, LayoutState& layout, Member& m, int width);
 
 // Accounts for a member without a name (its bytes become padding).
-void place_unnamed(Aggregate& a, LayoutState& layout, const TypeDesc& t, int width);
+void place_unnamed(Context& cx, Aggregate& a, LayoutState& layout, const TypeDesc& t, int width);
 
 // The size, alignment and trailing padding of the finished aggregate.
 void finish_layout(Aggregate& a, LayoutState& layout);

@@ -115,9 +115,4 @@ struct DeclTables {
   uint32_t next_owner = 1;
 };
 
-extern DeclTables decl;
-
-// Empties the tables (the start of a run).
-void reset_decl_tables();
-
 }  // namespace qx::cvthdr

@@ -1,14 +1,10 @@
-#include "tools/cvthdr/decl_reader.h"
-
+#include "tools/cvthdr/context.h"
 #include "tools/cvthdr/decl_expression.h"
+#include "tools/cvthdr/decl_reader.h"
 #include "tools/cvthdr/messages.h"
 #include "tools/cvthdr/pp_expression.h"
 
 namespace qx::cvthdr::parse {
-
-Cursor cur;
-std::unordered_map<std::string, int32_t> enumerators;
-int nesting = 0;
 
 Derivation derivation(DerivationKind kind) {
   Derivation d;
@@ -44,51 +40,52 @@ namespace {
 
 // Skips to the token after the `close` that matches the `open` at the
 // cursor.
-void skip_group(const char* open, const char* close) {
+void skip_group(Context& cx, const char* open, const char* close) {
   int depth = 0;
-  while (!cur.at_end()) {
-    if (cur.is(open)) ++depth;
-    if (cur.is(close) && --depth <= 0) {
-      ++cur.at;
+  while (!cx.cur.at_end()) {
+    if (cx.cur.is(open)) ++depth;
+    if (cx.cur.is(close) && --depth <= 0) {
+      ++cx.cur.at;
       return;
     }
-    ++cur.at;
+    ++cx.cur.at;
   }
 }
 
 }  // namespace
 
-void skip_parentheses() { skip_group("(", ")"); }
-void skip_braces() { skip_group("{", "}"); }
+void skip_parentheses(Context& cx) { skip_group(cx, "(", ")"); }
+void skip_braces(Context& cx) { skip_group(cx, "{", "}"); }
 
 // An unfinished declaration: the parser needed a token past its end.
 // Reported once per declaration.
-void report_unexpected_end() {
-  if (!cur.at_end() || cur.past_end_reported) return;
-  cur.past_end_reported = true;
-  report_message(63);
+void report_unexpected_end(Context& cx) {
+  if (!cx.cur.at_end() || cx.cur.past_end_reported) return;
+  cx.cur.past_end_reported = true;
+  report_message(cx, 63);
 }
 
 // --- Constant expressions (array bounds, bit-field widths, enumerator
 // values): the tokens up to the first of `stops` outside brackets,
 // evaluated as the preprocessor evaluates its expressions, with the
 // values of the enumerators defined so far.
-int32_t constant_expression(std::initializer_list<const char*> stops) {
-  size_t from = cur.at;
+int32_t constant_expression(Context& cx, std::initializer_list<const char*> stops) {
+  size_t from = cx.cur.at;
   int depth = 0;
-  for (; !cur.at_end(); ++cur.at) {
+  for (; !cx.cur.at_end(); ++cx.cur.at) {
     if (depth == 0) {
       bool stop = false;
-      for (const char* s : stops) stop = stop || cur.is(s);
+      for (const char* s : stops) stop = stop || cx.cur.is(s);
       if (stop) break;
     }
-    if (cur.is("(") || cur.is("[") || cur.is("{")) ++depth;
-    if (cur.is(")") || cur.is("]") || cur.is("}")) {
+    if (cx.cur.is("(") || cx.cur.is("[") || cx.cur.is("{")) ++depth;
+    if (cx.cur.is(")") || cx.cur.is("]") || cx.cur.is("}")) {
       if (depth == 0) break;
       --depth;
     }
   }
-  return evaluate_expression(expression_tokens(*cur.tokens, from, cur.at, enumerators));
+  return evaluate_expression(
+      cx, expression_tokens(cx, *cx.cur.tokens, from, cx.cur.at, cx.enumerators));
 }
 
 }  // namespace qx::cvthdr::parse

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/cvthdr/decl_collector.h"
+#include "tools/cvthdr/decl_cursor.h"
 #include "tools/cvthdr/decl_layout.h"
 #include "tools/cvthdr/decl_model.h"
 #include "tools/cvthdr/state.h"
@@ -41,37 +42,6 @@ struct Specifiers {
   bool sixteen = false;
 };
 
-// The parser's position in the buffer of one declaration.
-struct Cursor {
-  const std::vector<DeclToken>* tokens;
-  size_t at = 0;
-  bool past_end_reported = false;
-  const DeclToken* peek(size_t ahead = 0) const {
-    return at + ahead < tokens->size() ? &(*tokens)[at + ahead] : nullptr;
-  }
-  bool at_end() const { return at >= tokens->size(); }
-  bool is(const char* text, size_t ahead = 0) const {
-    const DeclToken* t = peek(ahead);
-    // The first character decides most of these tests without a compare.
-    return t && t->cls != kTokenKeyword && t->cls != kTokenName && t->cls != kTokenValue &&
-           !t->text.empty() && t->text[0] == text[0] && t->text == text;
-  }
-  bool keyword(uint8_t code, size_t ahead = 0) const {
-    const DeclToken* t = peek(ahead);
-    return t && t->cls == kTokenKeyword && t->code == code;
-  }
-  bool name(size_t ahead = 0) const {
-    const DeclToken* t = peek(ahead);
-    return t && t->cls == kTokenName;
-  }
-};
-
-// The declaration being parsed, the enumerators defined so far (for the
-// values of constant expressions) and the depth of nested structures.
-extern Cursor cur;
-extern std::unordered_map<std::string, int32_t> enumerators;
-extern int nesting;
-
 enum DerivationKind : uint8_t { kDerivePointer, kDeriveArray, kDeriveFunction };
 
 struct Derivation {
@@ -100,31 +70,31 @@ bool is_convention(uint8_t code);
 void apply_convention(uint8_t code, uint8_t* convention, bool* sixteen);
 
 // Skips to the token after the bracket matching the one at the cursor.
-void skip_parentheses();
-void skip_braces();
+void skip_parentheses(Context& cx);
+void skip_braces(Context& cx);
 
 // Message 63, once per declaration, when the cursor is past the end.
-void report_unexpected_end();
+void report_unexpected_end(Context& cx);
 
 // The value of the constant expression from the cursor to the first of
 // `stops` outside brackets (left current).
-int32_t constant_expression(std::initializer_list<const char*> stops);
+int32_t constant_expression(Context& cx, std::initializer_list<const char*> stops);
 
 // Reads specifiers from the cursor; stops at a storage-class keyword.
-Specifiers read_specifiers();
+Specifiers read_specifiers(Context& cx);
 
 // Messages 48 and 49 when `s` holds no type specifier.
-void report_missing_type(const Specifiers& s, const DeclToken* first);
+void report_missing_type(Context& cx, const Specifiers& s, const DeclToken* first);
 
 // Structure, union and enumeration specifiers (after their keyword).
-bool read_struct_or_union(Specifiers& s, uint8_t cls);
-bool read_enum(Specifiers& s);
-bool read_member_declarations(Aggregate& a, LayoutState& layout);
+bool read_struct_or_union(Context& cx, Specifiers& s, uint8_t cls);
+bool read_enum(Context& cx, Specifiers& s);
+bool read_member_declarations(Context& cx, Aggregate& a, LayoutState& layout);
 
 // A declarator in C order, its final descriptor over `base`, and the
 // parameter list after its "(" (`empty` for "()" and old-style lists).
-void read_declarator(Declarator& d, bool inner);
-TypeDesc complete(const TypeDesc& base, const Declarator& d);
-std::vector<TypeDesc> read_parameters(bool* empty);
+void read_declarator(Context& cx, Declarator& d, bool inner);
+TypeDesc complete(Context& cx, const TypeDesc& base, const Declarator& d);
+std::vector<TypeDesc> read_parameters(Context& cx, bool* empty);
 
 }  // namespace qx::cvthdr::parse

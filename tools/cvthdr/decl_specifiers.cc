@@ -1,12 +1,12 @@
+#include "tools/cvthdr/context.h"
 #include "tools/cvthdr/decl_reader.h"
-
 #include "tools/cvthdr/messages.h"
 
 namespace qx::cvthdr::parse {
 
 // --- Specifiers.
 
-void finish_basic(Specifiers& s) {
+void finish_basic(Context& cx, Specifiers& s) {
   TypeDesc& t = s.type;
   if (s.fixed) return;
   uint16_t f = s.flags & ~fInt;
@@ -32,20 +32,20 @@ void finish_basic(Specifiers& s) {
     t.alignment = 1;
     return;
   }
-  set_basic(t, code);
+  set_basic(cx, t, code);
 }
 
 // Reads specifiers from the cursor. Stops at a storage-class keyword.
-Specifiers read_specifiers() {
+Specifiers read_specifiers(Context& cx) {
   Specifiers s;
   for (;;) {
-    const DeclToken* t = cur.peek();
+    const DeclToken* t = cx.cur.peek();
     if (!t) break;
     if (t->cls == kTokenKeyword) {
       uint8_t c = t->code;
       if (c == kwTypedef || c == kwExtern || c == kwStatic || c == kwRegister || c == kwAuto) break;
       if (c == kwSizeof) break;
-      ++cur.at;
+      ++cx.cur.at;
       s.any = true;
       switch (c) {
         case kwConst: case kwVolatile: continue;
@@ -58,19 +58,27 @@ Specifiers read_specifiers() {
         case kwSigned: s.flags |= fSigned; continue;
         case kwUnsigned: s.flags |= fUnsigned; continue;
         case kwVoid: s.flags |= fVoid; continue;
-        case kwStruct: read_struct_or_union(s, kClassStruct); continue;
-        case kwUnion: read_struct_or_union(s, kClassUnion); continue;
-        case kwEnum: read_enum(s); continue;
-        case kwDeclspec: cur.at += 3; continue;
+        case kwStruct:
+          read_struct_or_union(cx, s, kClassStruct);
+          continue;
+        case kwUnion:
+          read_struct_or_union(cx, s, kClassUnion);
+          continue;
+        case kwEnum:
+          read_enum(cx, s);
+          continue;
+        case kwDeclspec:
+          cx.cur.at += 3;
+          continue;
         default:
           if (is_convention(c)) apply_convention(c, &s.type.convention, &s.sixteen);
           continue;
       }
     }
     if (t->cls == kTokenName && !s.fixed && s.flags == 0) {
-      const TypedefEntry* found = decl.typedefs.find(t->text);
+      const TypedefEntry* found = cx.decl.typedefs.find(t->text);
       if (found) {
-        ++cur.at;
+        ++cx.cur.at;
         s.any = true;
         s.fixed = true;
         const TypeDesc& td = found->type;
@@ -88,25 +96,25 @@ Specifiers read_specifiers() {
         if (convention) s.type.convention = convention;
         continue;
       }
-      const NameKind* declared = decl.declared.find(t->text);
+      const NameKind* declared = cx.decl.declared.find(t->text);
       if (declared && *declared == NameKind::kDeclared)
         s.no_type = true;
     }
     break;
   }
-  finish_basic(s);
+  finish_basic(cx, s);
   return s;
 }
 
 // Messages 48 and 49 for specifiers that were not there; false when the
 // declaration cannot go on.
-void report_missing_type(const Specifiers& s, const DeclToken* first) {
+void report_missing_type(Context& cx, const Specifiers& s, const DeclToken* first) {
   if (s.any && !s.no_type) return;
   if (first && first->cls == kTokenName) {
     std::string name = first->text;
-    report_message(49, &name);
+    report_message(cx, 49, &name);
   } else {
-    report_message(48);
+    report_message(cx, 48);
   }
 }
 

@@ -7,13 +7,19 @@
 
 namespace qx::cvthdr {
 
+struct Context;
+
+// What the open program block declared.
+struct Blocks {
+  bool has_entry = false;
+  bool function_declared = false;
+  uint8_t convention = 0;
+};
+
 // Before a constant entry or a type definition.
-void block_before_definition();
+void block_before_definition(Context& cx);
 
 // Before a function declaration of convention `code` (0-8).
-void block_before_function(uint8_t code);
-
-// Puts the block state back to the prologue's (open, no entry).
-void reset_blocks();
+void block_before_function(Context& cx, uint8_t code);
 
 }  // namespace qx::cvthdr

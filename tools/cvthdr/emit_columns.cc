@@ -1,9 +1,8 @@
-#include "tools/cvthdr/emit_columns.h"
-
 #include <cstdio>
 
+#include "tools/cvthdr/context.h"
+#include "tools/cvthdr/emit_columns.h"
 #include "tools/cvthdr/output_line.h"
-#include "tools/cvthdr/state.h"
 
 namespace qx::cvthdr {
 
@@ -20,20 +19,20 @@ int first_clause_column(int next_column) {
   return 0;
 }
 
-void put_level_and_name(int level, const std::string& name) {
+void put_level_and_name(Context& cx, int level, const std::string& name) {
   char number[4];
   std::snprintf(number, sizeof number, "%02d", level % 100);
-  put_text(level_column(level), number);
-  put_text(name_column(level), name);
+  put_text(cx, level_column(level), number);
+  put_text(cx, name_column(level), name);
 }
 
-void put_first_clause(const std::string& clause) {
-  int column = first_clause_column(g.output.column);
+void put_first_clause(Context& cx, const std::string& clause) {
+  int column = first_clause_column(cx.output.column);
   if (column == 0) {
-    write_line();
+    write_line(cx);
     column = 30;
   }
-  put_text(column, clause);
+  put_text(cx, column, clause);
 }
 
 }  // namespace qx::cvthdr

@@ -6,6 +6,8 @@
 
 namespace qx::cvthdr {
 
+struct Context;
+
 // The column of level number `level` (01 in column 8, 02 in 9, ...; deeper
 // than 39 in column 46).
 int level_column(int level);
@@ -21,11 +23,11 @@ int name_column(int level);
 int first_clause_column(int next_column);
 
 // Writes "level name" into the output line ("02" style, two digits).
-void put_level_and_name(int level, const std::string& name);
+void put_level_and_name(Context& cx, int level, const std::string& name);
 
 // Puts `clause` in the first-clause column after the current line's text,
 // writing the line first and using column 30 when the name has reached
 // column 47.
-void put_first_clause(const std::string& clause);
+void put_first_clause(Context& cx, const std::string& clause);
 
 }  // namespace qx::cvthdr

@@ -1,11 +1,10 @@
-#include "tools/cvthdr/emit_functions.h"
-
+#include "tools/cvthdr/context.h"
 #include "tools/cvthdr/emit_blocks.h"
+#include "tools/cvthdr/emit_functions.h"
 #include "tools/cvthdr/emit_names.h"
 #include "tools/cvthdr/emit_types.h"
 #include "tools/cvthdr/messages.h"
 #include "tools/cvthdr/output_line.h"
-#include "tools/cvthdr/state.h"
 
 namespace qx::cvthdr {
 
@@ -17,25 +16,25 @@ const char* const kConventionNames[] = {"default-conv", "cdecl-conv", "pascal-co
 
 // The usage word of a basic, pointer or named type ("int", "data-pointer",
 // "tagname"), from its usage clause.
-std::string word_of(const TypeDesc& t) {
-  std::string clause = usage_clause(t);
+std::string word_of(Context& cx, const TypeDesc& t) {
+  std::string clause = usage_clause(cx, t);
   return clause.rfind("usage ", 0) == 0 ? clause.substr(6) : clause;
 }
 
-const Aggregate* aggregate_of(const TypeDesc& t) {
-  return t.type_ref >= 0 && t.type_ref < static_cast<int>(decl.aggregates.size())
-             ? &decl.aggregates[t.type_ref]
+const Aggregate* aggregate_of(Context& cx, const TypeDesc& t) {
+  return t.type_ref >= 0 && t.type_ref < static_cast<int>(cx.decl.aggregates.size())
+             ? &cx.decl.aggregates[t.type_ref]
              : nullptr;
 }
 
 // The name a structure or union is passed by: its typedef name or tag.
-std::string aggregate_name(const TypeDesc& t) {
+std::string aggregate_name(Context& cx, const TypeDesc& t) {
   if (t.through_typedef && !t.type_name.empty()) return lower_name(t.type_name);
-  const Aggregate* a = aggregate_of(t);
+  const Aggregate* a = aggregate_of(cx, t);
   return a && !a->cobol_tag.empty() ? lower_name(a->cobol_tag) : "any";
 }
 
-std::string pointer_word(const TypeDesc& p) {
+std::string pointer_word(Context& cx, const TypeDesc& p) {
   if (p.pointers >= 2 || p.base_class == kClassProcPointer || p.base_class == kClassNearPointer)
     return "by reference|data-pointer";
   switch (p.base_class) {
@@ -47,12 +46,12 @@ std::string pointer_word(const TypeDesc& p) {
       {
         TypeDesc base = p;
         base.cls = kClassBasic;
-        return "by reference|" + word_of(base);
+        return "by reference|" + word_of(cx, base);
       }
     case kClassFloating: {
       TypeDesc base = p;
       base.cls = kClassFloating;
-      return "by reference|" + word_of(base);
+      return "by reference|" + word_of(cx, base);
     }
     case kClassStruct:
     case kClassUnion:
@@ -70,18 +69,19 @@ std::string length_line(int bytes) {
 
 }  // namespace
 
-std::vector<std::string> parameter_lines(const TypeDesc& p) {
+std::vector<std::string> parameter_lines(Context& cx, const TypeDesc& p) {
   if (p.vararg) {
     std::vector<std::string> lines{"by value|any"};
-    if (g.options.varargs_note) lines.push_back("|repeated 0 to 50");
+    if (cx.options.varargs_note) lines.push_back("|repeated 0 to 50");
     return lines;
   }
   switch (p.cls) {
-    case kClassDataPointer: return {pointer_word(p)};
+    case kClassDataPointer:
+      return {pointer_word(cx, p)};
     case kClassProcPointer: return {"by value|proc-pointer"};
     case kClassStruct:
     case kClassUnion: {
-      std::vector<std::string> lines{"by value|" + aggregate_name(p)};
+      std::vector<std::string> lines{"by value|" + aggregate_name(cx, p)};
       int left = p.size > 4 ? p.size - 4 : 0;
       while (left > 4) {
         lines.push_back(length_line(4));
@@ -91,69 +91,71 @@ std::vector<std::string> parameter_lines(const TypeDesc& p) {
       return lines;
     }
     case kClassNone: return {"by value|any"};  // a structure without definition
-    default: return {"by value|" + word_of(p)};
+    default:
+      return {"by value|" + word_of(cx, p)};
   }
 }
 
-std::string returning_word(const TypeDesc& t) {
+std::string returning_word(Context& cx, const TypeDesc& t) {
   if (t.target != kTargetBase) return "data-pointer";
   switch (t.base_class) {
     case kClassBasic:
       if (t.basic == kBasicVoid) return "";
       break;
     case kClassStruct:
-    case kClassUnion: return aggregate_name(t);
+    case kClassUnion:
+      return aggregate_name(cx, t);
     case kClassNone: return "any";
     default: break;
   }
   TypeDesc r = t;
   r.cls = t.base_class;
-  return word_of(r);
+  return word_of(cx, r);
 }
 
-void emit_function(const std::string& c_name, const std::string& cobol_name,
+void emit_function(Context& cx, const std::string& c_name, const std::string& cobol_name,
                    const TypeDesc& result, const std::vector<TypeDesc>& parameters) {
   uint8_t code = result.convention < kConventionCount ? result.convention : 0;
-  block_before_function(code);
-  put_text(7, "$set constant " + cobol_name + " \"" + c_name + "\"");
-  write_line();
-  put_text(8, "entry " + cobol_name);
+  block_before_function(cx, code);
+  put_text(cx, 7, "$set constant " + cobol_name + " \"" + c_name + "\"");
+  write_line(cx);
+  put_text(cx, 8, "entry " + cobol_name);
   std::string convention = kConventionNames[code];
-  int column = g.output.column + 1;
+  int column = cx.output.column + 1;
   if (column + static_cast<int>(convention.size()) - 1 > 47) {
-    write_line();
+    write_line(cx);
     column = 30;
   }
-  put_text(column, convention + (parameters.empty() ? "" : " using"));
-  write_line();
+  put_text(cx, column, convention + (parameters.empty() ? "" : " using"));
+  write_line(cx);
   for (const TypeDesc& p : parameters) {
-    std::vector<std::string> lines = parameter_lines(p);
+    std::vector<std::string> lines = parameter_lines(cx, p);
     bool long_structure = (p.cls == kClassStruct || p.cls == kClassUnion) && p.size > 8;
     for (size_t i = 0; i < lines.size(); ++i) {
       if (i == 1 && long_structure) {
-        report_message(44);
-        report_message(45);
+        report_message(cx, 44);
+        report_message(cx, 45);
       }
       const std::string& l = lines[i];
       size_t bar = l.find('|');
       if (bar == std::string::npos) {
-        put_text(16, l);
+        put_text(cx, 16, l);
       } else {
-        if (bar > 0) put_text(16, l.substr(0, bar));
-        put_text(30, l.substr(bar + 1));
+        if (bar > 0) put_text(cx, 16, l.substr(0, bar));
+        put_text(cx, 30, l.substr(bar + 1));
       }
-      write_line();
+      write_line(cx);
     }
   }
-  std::string returning = returning_word(result);
+  std::string returning = returning_word(cx, result);
   if (!returning.empty()) {
-    put_text(12, "returning");
-    put_text(30, returning);
-    write_line();
+    put_text(cx, 12, "returning");
+    put_text(cx, 30, returning);
+    write_line(cx);
   }
-  put_text(12, ".");
-  write_line();
-  write_line();
+  put_text(cx, 12, ".");
+  write_line(cx);
+  write_line(cx);
 }
 
 }  // namespace qx::cvthdr

@@ -1,7 +1,6 @@
+#include "tools/cvthdr/context.h"
 #include "tools/cvthdr/emit_names.h"
-
 #include "tools/cvthdr/name_map.h"
-#include "tools/cvthdr/state.h"
 
 namespace qx::cvthdr {
 
@@ -89,18 +88,6 @@ const char* const kReservedWords[] = {
 static_assert(sizeof kReservedWords / sizeof kReservedWords[0] == kReservedWordCount,
               "the reserved-word list");
 
-enum class EntryKind : uint8_t { kReserved, kTypeLevel, kMember };
-
-struct NameEntry {
-  int use_count;
-  EntryKind kind;
-  uint32_t owner;  // the structure of a member entry
-};
-
-// Keyed by the name in upper case: the table compares names ignoring case.
-// Only lookups are made, so it is hashed.
-NameMap<NameEntry> name_table;
-
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -127,27 +114,27 @@ std::string cobol_spelling(const std::string& c_name) {
 
 }  // namespace
 
-void reset_name_table() { name_table.clear(); }
+void reset_name_table(Context& cx) { cx.name_table.clear(); }
 
-void reserve_name(const std::string& name) {
+void reserve_name(Context& cx, const std::string& name) {
   std::string key = upper_key(cobol_spelling(name));
-  auto [found, entered] = name_table.try_emplace(key, NameEntry{0, EntryKind::kReserved, 0});
+  auto [found, entered] = cx.name_table.try_emplace(key, NameEntry{0, EntryKind::kReserved, 0});
   if (!entered) ++found->use_count;
 }
 
-void load_reserved_words() {
-  for (const char* word : kReservedWords) reserve_name(word);
-  for (const char* word : {"end-set", "recover", "recovery"}) reserve_name(word);
+void load_reserved_words(Context& cx) {
+  for (const char* word : kReservedWords) reserve_name(cx, word);
+  for (const char* word : {"end-set", "recover", "recovery"}) reserve_name(cx, word);
 }
 
-std::string convert_name(const std::string& c_name, NameRole role, uint32_t owner) {
+std::string convert_name(Context& cx, const std::string& c_name, NameRole role, uint32_t owner) {
   std::string name = cobol_spelling(c_name);
   bool member = role == NameRole::kMember;
   bool leading_hyphen = !name.empty() && name[0] == '-';
-  auto [found, entered] = name_table.try_emplace(
-      upper_key(name), NameEntry{leading_hyphen ? 1 : 0,
-                                 member ? EntryKind::kMember : EntryKind::kTypeLevel,
-                                 member ? owner : 0});
+  auto [found, entered] = cx.name_table.try_emplace(
+      upper_key(name),
+      NameEntry{leading_hyphen ? 1 : 0, member ? EntryKind::kMember : EntryKind::kTypeLevel,
+                member ? owner : 0});
   std::string result;
   if (entered) {
     result = leading_hyphen ? "1" + name : name;
@@ -157,7 +144,7 @@ std::string convert_name(const std::string& c_name, NameRole role, uint32_t owne
     ++found->use_count;
     result = std::to_string(found->use_count) + name;
   }
-  bool keep = role == NameRole::kTypeLevel && g.options.keep_case;
+  bool keep = role == NameRole::kTypeLevel && cx.options.keep_case;
   return keep ? result : lower_name(result);
 }
 
@@ -167,11 +154,11 @@ std::string lower_name(const std::string& cobol_name) {
   return name;
 }
 
-int name_use_count(const std::string& cobol_name) {
-  const NameEntry* found = name_table.find(upper_key(cobol_name));
+int name_use_count(Context& cx, const std::string& cobol_name) {
+  const NameEntry* found = cx.name_table.find(upper_key(cobol_name));
   return found ? found->use_count : -1;
 }
 
-int name_table_size() { return static_cast<int>(name_table.size()); }
+int name_table_size(Context& cx) { return static_cast<int>(cx.name_table.size()); }
 
 }  // namespace qx::cvthdr

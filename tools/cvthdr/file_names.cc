@@ -1,11 +1,10 @@
-#include "tools/cvthdr/file_names.h"
-
 #include <algorithm>
 #include <cstring>
 
 #include "library/file_name_split.h"
+#include "tools/cvthdr/context.h"
+#include "tools/cvthdr/file_names.h"
 #include "tools/cvthdr/messages.h"
-#include "tools/cvthdr/state.h"
 
 namespace qx::cvthdr {
 
@@ -22,11 +21,11 @@ std::string up_to_space(const char* text) {
 
 }  // namespace
 
-void add_input_name(const std::string& name) {
-  InputList& list = g.inputs;
+void add_input_name(Context& cx, const std::string& name) {
+  InputList& list = cx.inputs;
   int length = static_cast<int>(name.size());
   if (list.write_position + length + 1 > kInputListLength) {
-    report_message(32);
+    report_message(cx, 32);
     return;
   }
   std::memcpy(list.text + list.write_position, name.data(), length);
@@ -35,13 +34,13 @@ void add_input_name(const std::string& name) {
   ++list.remaining;
 }
 
-bool take_input_name() {
-  InputList& list = g.inputs;
+bool take_input_name(Context& cx) {
+  InputList& list = cx.inputs;
   if (list.remaining == 0) return false;
   int start = list.read_position;
   int end = start;
   while (end < list.write_position && list.text[end] != ' ') ++end;
-  set_field(g.names.input, std::string(list.text + start, end - start));
+  set_field(cx.names.input, std::string(list.text + start, end - start));
   list.read_position = end + 1;
   --list.remaining;
   return true;
@@ -86,13 +85,13 @@ std::string join_name(const std::string& directory, const std::string& base,
   return up_to_space(out);
 }
 
-void name_output_from_first_input() {
-  const InputList& list = g.inputs;
+void name_output_from_first_input(Context& cx) {
+  const InputList& list = cx.inputs;
   int end = 0;
   while (end < list.write_position && list.text[end] != ' ') ++end;
   std::string directory, base, extension;
   split_name(std::string(list.text, end), &directory, &base, &extension);
-  set_field(g.names.output, join_name("", base, "cpy"));
+  set_field(cx.names.output, join_name("", base, "cpy"));
 }
 
 std::string with_extension(const std::string& name, const std::string& extension) {

@@ -6,13 +6,15 @@
 
 namespace qx::cvthdr {
 
+struct Context;
+
 // Appends a name from the command line; when it does not fit, message 32
 // and the name is dropped.
-void add_input_name(const std::string& name);
+void add_input_name(Context& cx, const std::string& name);
 
 // Takes the next name from the list into the current input name; false
 // when none is left.
-bool take_input_name();
+bool take_input_name(Context& cx);
 
 // Splits a name (up to its first space) into directory, base name and
 // extension, and joins three parts again; the results end at no space.
@@ -23,7 +25,7 @@ std::string join_name(const std::string& directory, const std::string& base,
 
 // The main copy file's name when -o gave none: the first input name with
 // no directory and the extension "cpy".
-void name_output_from_first_input();
+void name_output_from_first_input(Context& cx);
 
 // `name` with its extension replaced by `extension` ("78", "ext").
 std::string with_extension(const std::string& name, const std::string& extension);

@@ -6,6 +6,8 @@
 
 namespace qx::cvthdr {
 
+struct Context;
+
 enum class OpenResult {
   kOpened,   // the file is the current source file
   kIgnored,  // an include the user chose to ignore ("I"; message 1 shown)
@@ -27,19 +29,16 @@ enum class NameForm { kTopLevel, kQuoted, kAngle };
 // opened name is displayed, indented by two spaces per include level.
 // The opened name becomes the current input name; the current token is an
 // end of line and the tokenizer stands on the file's first character.
-OpenResult open_with_search(const std::string& name, NameForm form);
+OpenResult open_with_search(Context& cx, const std::string& name, NameForm form);
 
 // The file that the search found for `name` in `form` before (not a name
 // entered at the prompt), or empty; the same by the key of name and form.
 std::string searched_include_key(const std::string& name, NameForm form);
-std::string searched_include_path(const std::string& name, NameForm form);
-std::string searched_include_by_key(const std::string& key);
+std::string searched_include_path(Context& cx, const std::string& name, NameForm form);
+std::string searched_include_by_key(Context& cx, const std::string& key);
 
 // An include that is not opened again, at include level `depth`: the
 // input name and the banner line are as opening it would give.
-void note_include_not_reopened(const std::string& path, int depth);
-
-// Forgets what the searches found (the start of a run).
-void forget_searched_includes();
+void note_include_not_reopened(Context& cx, const std::string& path, int depth);
 
 }  // namespace qx::cvthdr

@@ -1,9 +1,8 @@
-#include "tools/cvthdr/keyword_table.h"
-
 #include <cstring>
 
 #include "tools/cvthdr/console_io.h"
-#include "tools/cvthdr/state.h"
+#include "tools/cvthdr/context.h"
+#include "tools/cvthdr/keyword_table.h"
 
 namespace qx::cvthdr {
 
@@ -39,14 +38,9 @@ const Fixed kCapitalised[] = {{"_Cdecl", 35},   {"_Export", 37}, {"_Far16", 53},
                               {"_Pascal", 45},  {"_Seg16", 57},  {"_System", 58}};
 
 template <size_t N>
-void add_group(const Fixed (&group)[N]) {
-  for (const Fixed& k : group) add_keyword(k.name, k.code);
+void add_group(Context& cx, const Fixed (&group)[N]) {
+  for (const Fixed& k : group) add_keyword(cx, k.name, k.code);
 }
-
-// The first characters of the names entered: most identifiers start with
-// none of them and need no search. Only ever set (a stale mark costs a
-// search, never a keyword).
-bool first_characters[256];
 
 void padded_key(const uint8_t* name, int length, uint8_t* key) {
   std::memset(key, ' ', kKeywordNameLength);
@@ -55,28 +49,28 @@ void padded_key(const uint8_t* name, int length, uint8_t* key) {
 
 }  // namespace
 
-void add_keyword(const std::string& name, uint8_t code) {
-  KeywordTable& t = g.keywords;
+void add_keyword(Context& cx, const std::string& name, uint8_t code) {
+  KeywordTable& t = cx.keywords;
   if (t.count >= kKeywordSlots) {
-    display_line("Internal error: keyword table overflow > 128");
+    display_line(cx, "Internal error: keyword table overflow > 128");
     return;
   }
   KeywordEntry& e = t.slots[t.count++];
   padded_key(reinterpret_cast<const uint8_t*>(name.data()), static_cast<int>(name.size()), e.name);
   e.code = code;
-  first_characters[e.name[0]] = true;
+  cx.keywords.first_characters[e.name[0]] = true;
 }
 
-void build_keyword_table() {
-  add_group(kCKeywords);
-  if (g.options.load_modifiers) {
-    add_group(kSingleUnderscore);
-    add_group(kDoubleUnderscore);
-    add_group(kDeclspecGroup);
+void build_keyword_table(Context& cx) {
+  add_group(cx, kCKeywords);
+  if (cx.options.load_modifiers) {
+    add_group(cx, kSingleUnderscore);
+    add_group(cx, kDoubleUnderscore);
+    add_group(cx, kDeclspecGroup);
   }
-  if (g.options.load_capitalised) add_group(kCapitalised);
+  if (cx.options.load_capitalised) add_group(cx, kCapitalised);
   // Empty slots hold high values and sort after every name.
-  KeywordEntry* s = g.keywords.slots;
+  KeywordEntry* s = cx.keywords.slots;
   for (int gap : {121, 40, 13, 4, 1}) {
     for (int i = gap; i < kKeywordSlots; ++i) {
       KeywordEntry item = s[i];
@@ -90,24 +84,24 @@ void build_keyword_table() {
   }
 }
 
-uint8_t find_keyword(const uint8_t* name, int length) {
-  if (length <= 0 || !first_characters[name[0]]) return 0;
+uint8_t find_keyword(Context& cx, const uint8_t* name, int length) {
+  if (length <= 0 || !cx.keywords.first_characters[name[0]]) return 0;
   uint8_t key[kKeywordNameLength];
   padded_key(name, length, key);
   int low = 0, high = kKeywordSlots - 1;
   while (low <= high) {
     int middle = (low + high) / 2;
-    int c = std::memcmp(g.keywords.slots[middle].name, key, kKeywordNameLength);
-    if (c == 0) return g.keywords.slots[middle].code;
+    int c = std::memcmp(cx.keywords.slots[middle].name, key, kKeywordNameLength);
+    if (c == 0) return cx.keywords.slots[middle].code;
     if (c < 0) low = middle + 1;
     else high = middle - 1;
   }
   return 0;
 }
 
-bool classify_keyword() {
-  Token& t = g.token;
-  uint8_t code = find_keyword(t.text, t.length);
+bool classify_keyword(Context& cx) {
+  Token& t = cx.token;
+  uint8_t code = find_keyword(cx, t.text, t.length);
   if (code == 0) return false;
   t.token_class = kTokenKeyword;
   t.text[0] = code;

@@ -1,8 +1,8 @@
-#include "tools/cvthdr/number_conversion.h"
-
 #include <cstring>
 
+#include "tools/cvthdr/context.h"
 #include "tools/cvthdr/messages.h"
+#include "tools/cvthdr/number_conversion.h"
 
 namespace qx::cvthdr {
 
@@ -12,10 +12,10 @@ void strip(std::string* s, char c) {
   if (!s->empty() && s->back() == c) s->pop_back();
 }
 
-void set_value(uint32_t value) {
-  g.token.token_class = kTokenValue;
-  std::memcpy(g.token.text, &value, 4);
-  g.token.length = 4;
+void set_value(Context& cx, uint32_t value) {
+  cx.token.token_class = kTokenValue;
+  std::memcpy(cx.token.text, &value, 4);
+  cx.token.length = 4;
 }
 
 }  // namespace
@@ -68,8 +68,8 @@ uint32_t character_value(const uint8_t* text, int length) {
   return value;
 }
 
-void convert_current_token() {
-  Token& t = g.token;
+void convert_current_token(Context& cx) {
+  Token& t = cx.token;
   if (t.token_class == kTokenNumber) {
     std::string text(reinterpret_cast<const char*>(t.text), t.length);
     NumberValue n = convert_number(text);
@@ -78,20 +78,20 @@ void convert_current_token() {
       t.token_class = kTokenFloating;
       return;
     }
-    if (n.too_long) report_message(64, &n.text);
-    set_value(n.value);
+    if (n.too_long) report_message(cx, 64, &n.text);
+    set_value(cx, n.value);
   } else if (t.token_class == kTokenCharacter) {
     t.form = t.length > 0 && t.text[0] == 'L' ? kFormWideCharacter : kFormCharacter;
-    set_value(character_value(t.text, t.length));
+    set_value(cx, character_value(t.text, t.length));
   } else if (t.token_class != kTokenValue) {
     t.form = kFormNone;
-    set_value(0);
+    set_value(cx, 0);
   }
 }
 
-uint32_t token_value() {
+uint32_t token_value(Context& cx) {
   uint32_t value;
-  std::memcpy(&value, g.token.text, 4);
+  std::memcpy(&value, cx.token.text, 4);
   return value;
 }
 

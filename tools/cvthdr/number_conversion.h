@@ -36,9 +36,9 @@ uint32_t character_value(const uint8_t* text, int length);
 // (message 64 with the text when the number is too long; the wrapped value
 // still counts), a floating number becomes class 16 with its text kept,
 // any other token becomes the value 0. The literal's form is recorded.
-void convert_current_token();
+void convert_current_token(Context& cx);
 
 // The value held by a class-15 token.
-uint32_t token_value();
+uint32_t token_value(Context& cx);
 
 }  // namespace qx::cvthdr

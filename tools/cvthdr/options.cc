@@ -1,12 +1,12 @@
-#include "tools/cvthdr/options.h"
-
+#include "tools/cvthdr/context.h"
 #include "tools/cvthdr/conventions.h"
+#include "tools/cvthdr/emit_names.h"
 #include "tools/cvthdr/file_names.h"
 #include "tools/cvthdr/include_list.h"
 #include "tools/cvthdr/keyword_table.h"
 #include "tools/cvthdr/messages.h"
-#include "tools/cvthdr/pipeline.h"
-#include "tools/cvthdr/state.h"
+#include "tools/cvthdr/options.h"
+#include "tools/cvthdr/pp_macros.h"
 #include "tools/cvthdr/type_table.h"
 
 namespace qx::cvthdr {
@@ -21,7 +21,7 @@ bool equals_number(Scan* scan, uint32_t* value) {
   return true;
 }
 
-void define_option(Scan* scan) {
+void define_option(Context& cx, Scan* scan) {
   skip_spaces(scan);
   std::string name = argument_word(scan);
   std::string value;
@@ -29,61 +29,66 @@ void define_option(Scan* scan) {
     ++scan->position;
     value = argument_word(scan);
   }
-  if (pipeline.define_command_line_macro && pipeline.define_command_line_macro(name, value))
-    report_message(33, &name);
+  if (define_command_line_macro(cx, name, value)) report_message(cx, 33, &name);
 }
 
-void convention_option(Scan* scan) {
+void convention_option(Context& cx, Scan* scan) {
   skip_spaces(scan);
   std::string name = argument_word(scan);
   int index = convention_index(name);
   uint32_t value = 0;
   bool has_value = equals_number(scan, &value);
   if (index < 0) {
-    report_message(49, &name);
+    report_message(cx, 49, &name);
   } else if (!has_value) {
-    report_message(78);
+    report_message(cx, 78);
   } else {
-    g.conventions[index] = static_cast<uint8_t>(value);
+    cx.conventions[index] = static_cast<uint8_t>(value);
   }
 }
 
-void type_option(Scan* scan, bool size) {
+void type_option(Context& cx, Scan* scan, bool size) {
   skip_spaces(scan);
   std::string word = argument_word(scan);
   int index = type_word_index(word);
   uint32_t value = 0;
   bool has_value = equals_number(scan, &value);
   if (index < 0) {
-    report_message(35, &word);
+    report_message(cx, 35, &word);
   } else if (!has_value) {
-    report_message(size ? 39 : 36);
+    report_message(cx, size ? 39 : 36);
   } else if (size) {
-    set_type_size(index, value);
+    set_type_size(cx, index, value);
   } else {
-    set_type_alignment(index, value);
+    set_type_alignment(cx, index, value);
   }
 }
 
 }  // namespace
 
-bool apply_option(char letter, Scan* scan) {
-  Options& o = g.options;
+bool apply_option(Context& cx, char letter, Scan* scan) {
+  Options& o = cx.options;
   switch (letter) {
     case 'A': o.hash_operators = 0; break;
     case 'C': o.copy_comments = 1; o.comment_echo = 1; break;
-    case 'D': define_option(scan); break;
+    case 'D':
+      define_option(cx, scan);
+      break;
     case 'E': o.expand = 1; break;
-    case 'F': convention_option(scan); break;
+    case 'F':
+      convention_option(cx, scan);
+      break;
     case 'I':
       skip_spaces(scan);
-      add_include_directory(argument_word(scan));
+      add_include_directory(cx, argument_word(scan));
       break;
-    case 'J': g.types.bytes[16] = 1; break;
+    case 'J':
+      cx.types.bytes[16] = 1;
+      break;
     case 'K': {
       skip_spaces(scan);
       std::string word = argument_word(scan).substr(0, kKeywordNameLength);
-      add_keyword(word, kAddedKeywordCode);
+      add_keyword(cx, word, kAddedKeywordCode);
       break;
     }
     case 'M': o.load_modifiers = 0; break;
@@ -92,20 +97,22 @@ bool apply_option(char letter, Scan* scan) {
     case 'R': {
       skip_spaces(scan);
       std::string name = argument_word(scan);
-      if (pipeline.reserve_name) pipeline.reserve_name(name);
+      reserve_name(cx, name);
       break;
     }
     case 'S': o.constants_file = 1; break;
     case 'V': o.varargs_note = 1; break;
     case 'X': case 'p': break;
-    case 'a': type_option(scan, false); break;
+    case 'a':
+      type_option(cx, scan, false);
+      break;
     case 'c': o.keep_case = 0; break;
     case 'd': {
       std::string word = argument_word(scan);
       if (word.compare(0, 2, "dd") == 0) {
         o.trace = 1;
       } else {
-        report_message(37, &word);
+        report_message(cx, 37, &word);
       }
       break;
     }
@@ -113,9 +120,9 @@ bool apply_option(char letter, Scan* scan) {
       skip_spaces(scan);
       uint32_t bits = number_word(scan);
       if (bits == 16 || bits == 32) {
-        load_type_table(static_cast<int>(bits));
+        load_type_table(cx, static_cast<int>(bits));
       } else {
-        report_message(38);
+        report_message(cx, 38);
       }
       break;
     }
@@ -123,11 +130,13 @@ bool apply_option(char letter, Scan* scan) {
     case 'h': o.hexadecimal = 0; break;
     case 'o':
       skip_spaces(scan);
-      set_field(g.names.output, argument_word(scan));
+      set_field(cx.names.output, argument_word(scan));
       break;
     case 'q': o.quiet = 1; break;
     case 'r': o.no_reserved = 1; break;
-    case 's': type_option(scan, true); break;
+    case 's':
+      type_option(cx, scan, true);
+      break;
     case 'v': o.banner = o.banner ? 0 : 1; break;
     default: return false;
   }

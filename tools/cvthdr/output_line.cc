@@ -1,12 +1,12 @@
-#include "tools/cvthdr/output_line.h"
-
 #include <cstring>
 
 #include "filehandler/frontend/extfh.h"
 #include "runtime/big_endian.h"
 #include "tools/cvthdr/console_io.h"
+#include "tools/cvthdr/context.h"
 #include "tools/cvthdr/file_names.h"
 #include "tools/cvthdr/messages.h"
+#include "tools/cvthdr/output_line.h"
 
 namespace qx::cvthdr {
 
@@ -25,25 +25,25 @@ std::string trimmed(const char* text, int length) {
 
 }  // namespace
 
-void put_text(int column, std::string_view text) {
+void put_text(Context& cx, int column, std::string_view text) {
   int at = column - 1;
   for (char c : text) {
     if (at >= kOutputLineLength) break;
-    if (at >= 0) g.output.line[at] = c;
+    if (at >= 0) cx.output.line[at] = c;
     ++at;
   }
-  g.output.column = at + 1;
+  cx.output.column = at + 1;
 }
 
-void write_line() {
-  OutputFile* file = g.output.current;
+void write_line(Context& cx) {
+  OutputFile* file = cx.output.current;
   if (file && file->open) {
-    std::memcpy(file->record, g.output.line, kOutputLineLength);
+    std::memcpy(file->record, cx.output.line, kOutputLineLength);
     operation(file, fh::kOpWrite);
   }
-  if (g.options.trace) display_line(trimmed(g.output.line, 72));
-  std::memset(g.output.line, ' ', kOutputLineLength);
-  g.output.column = 7;
+  if (cx.options.trace) display_line(cx, trimmed(cx.output.line, 72));
+  std::memset(cx.output.line, ' ', kOutputLineLength);
+  cx.output.column = 7;
 }
 
 bool open_output_file(OutputFile* file, const char* name) {
@@ -66,12 +66,12 @@ bool open_output_file(OutputFile* file, const char* name) {
   return file->open;
 }
 
-bool open_externals_file() {
-  if (g.output.externals.open) return true;
-  std::string name = field_text(g.names.externals);
-  if (open_output_file(&g.output.externals, name.c_str())) return true;
-  report_message(17, &name);
-  request_stop(kFailedRun);
+bool open_externals_file(Context& cx) {
+  if (cx.output.externals.open) return true;
+  std::string name = field_text(cx.names.externals);
+  if (open_output_file(&cx.output.externals, name.c_str())) return true;
+  report_message(cx, 17, &name);
+  request_stop(cx, kFailedRun);
   return false;
 }
 
@@ -81,10 +81,10 @@ void close_output_file(OutputFile* file) {
   file->open = 0;
 }
 
-void close_output_files() {
-  close_output_file(&g.output.main);
-  close_output_file(&g.output.constants);
-  close_output_file(&g.output.externals);
+void close_output_files(Context& cx) {
+  close_output_file(&cx.output.main);
+  close_output_file(&cx.output.constants);
+  close_output_file(&cx.output.externals);
 }
 
 }  // namespace qx::cvthdr

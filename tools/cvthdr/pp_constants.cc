@@ -1,12 +1,13 @@
-#include "tools/cvthdr/pp_constants.h"
-
 #include <cstdio>
 
+#include "tools/cvthdr/context.h"
+#include "tools/cvthdr/decl_parser.h"
 #include "tools/cvthdr/emit_blocks.h"
 #include "tools/cvthdr/emit_columns.h"
 #include "tools/cvthdr/emit_names.h"
 #include "tools/cvthdr/number_conversion.h"
 #include "tools/cvthdr/output_line.h"
+#include "tools/cvthdr/pp_constants.h"
 #include "tools/cvthdr/pp_expand.h"
 #include "tools/cvthdr/pp_expression.h"
 
@@ -50,7 +51,7 @@ std::string string_value(const std::string& literal) {
   return out + "\"";
 }
 
-ConstantValue single_token_value(const PpToken& t) {
+ConstantValue single_token_value(Context& cx, const PpToken& t) {
   ConstantValue v;
   if (t.token_class == kTokenString) {
     v.form = ConstantValue::kString;
@@ -62,11 +63,11 @@ ConstantValue single_token_value(const PpToken& t) {
   } else if (t.token_class == kTokenNumber) {
     NumberValue n = convert_number(t.text);
     if (n.floating) {
-      if (g.options.f_flag) return v;  // floating constants only with -f
+      if (cx.options.f_flag) return v;  // floating constants only with -f
       v.form = ConstantValue::kFloating;
       v.text = t.text;
       while (!v.text.empty() && (v.text.back() == 'l' || v.text.back() == 'f')) v.text.pop_back();
-    } else if (n.form == kFormHexadecimal && g.options.hexadecimal) {
+    } else if (n.form == kFormHexadecimal && cx.options.hexadecimal) {
       v.form = ConstantValue::kHexadecimal;
       std::string digits = t.text.substr(2);
       while (!digits.empty() && (digits.back() == 'u' || digits.back() == 'l')) digits.pop_back();
@@ -85,10 +86,11 @@ ConstantValue single_token_value(const PpToken& t) {
 // with "+ - ~" before an operand and balanced parentheses.
 class Grammar {
  public:
-  explicit Grammar(const TokenList& t) : t_(t) {}
+  Grammar(Context& cx, const TokenList& t) : cx(cx), t_(t) {}
   bool valid() { return expression() && p_ == t_.size(); }
 
  private:
+  Context& cx;
   const TokenList& t_;
   size_t p_ = 0;
 
@@ -128,12 +130,12 @@ class Grammar {
       if (!at("(")) return false;
       ++p_;
       if (p_ < t_.size() && t_[p_].token_class == kTokenIdentifier &&
-          starts_type_name(t_[p_].text)) {
+          starts_type_name(cx, t_[p_].text)) {
         size_t close = closing_parenthesis(t_, p_);
         if (close == std::string::npos) return false;
         TokenList words(t_.begin() + static_cast<long>(p_), t_.begin() + static_cast<long>(close));
         p_ = close + 1;
-        return type_name_size(words) >= 0;
+        return type_name_size(cx, words) >= 0;
       }
       if (!expression() || !at(")")) return false;
       ++p_;
@@ -155,13 +157,13 @@ std::string right_aligned(const std::string& digits) {
 
 }  // namespace
 
-ConstantValue constant_value(const std::string& name, const Macro& macro) {
+ConstantValue constant_value(Context& cx, const std::string& name, const Macro& macro) {
   ConstantValue none;
   switch (macro.kind) {
     case kMacroString:
     case kMacroCharacter:
     case kMacroNumber:
-      return macro.body.empty() ? none : single_token_value(macro.body[0]);
+      return macro.body.empty() ? none : single_token_value(cx, macro.body[0]);
     case kMacroIdentifier:
     case kMacroOther:
       break;
@@ -174,20 +176,20 @@ ConstantValue constant_value(const std::string& name, const Macro& macro) {
   self.token_class = kTokenIdentifier;
   self.text = name;
   TokenList line{self};
-  expand_line(line, false);
+  expand_line(cx, line, false);
   TokenList tokens;
   for (const PpToken& t : line)
     if (t.token_class != kTokenSpace) tokens.push_back(t);
   if (tokens.size() == 1 && tokens[0].token_class == kTokenString)
-    return single_token_value(tokens[0]);
+    return single_token_value(cx, tokens[0]);
   if (macro.kind == kMacroIdentifier && tokens.size() == 1 &&
       tokens[0].token_class == kTokenIdentifier) {
     const std::string& id = tokens[0].text;
     ConstantValue v;
     v.text = id;
-    if (is_typedef_name && is_typedef_name(id)) {
+    if (is_typedef_name(cx, id)) {
       v.form = ConstantValue::kTypedefAlias;
-    } else if (is_tag_name && is_tag_name(id)) {
+    } else if (is_tag_name(cx, id)) {
       v.form = ConstantValue::kTagAlias;
     } else {
       v.form = ConstantValue::kString;
@@ -195,67 +197,69 @@ ConstantValue constant_value(const std::string& name, const Macro& macro) {
     }
     return v;
   }
-  if (!Grammar(tokens).valid()) return none;
-  convert_operands(tokens, true);
+  if (!Grammar(cx, tokens).valid()) return none;
+  convert_operands(cx, tokens, true);
   ConstantValue v;
   v.form = ConstantValue::kDecimal;
-  v.text = std::to_string(evaluate_expression(tokens));
+  v.text = std::to_string(evaluate_expression(cx, tokens));
   return v;
 }
 
-void offer_constant(const std::string& name, const Macro& macro) {
-  ConstantValue v = constant_value(name, macro);
+void offer_constant(Context& cx, const std::string& name, const Macro& macro) {
+  ConstantValue v = constant_value(cx, name, macro);
   if (v.form == ConstantValue::kNone) return;
-  OutputFile* previous = g.output.current;
-  if (g.options.constants_file) g.output.current = &g.output.constants;
-  else block_before_definition();
-  std::string cobol = convert_name(name, NameRole::kTypeLevel);
+  OutputFile* previous = cx.output.current;
+  if (cx.options.constants_file)
+    cx.output.current = &cx.output.constants;
+  else
+    block_before_definition(cx);
+  std::string cobol = convert_name(cx, name, NameRole::kTypeLevel);
   bool alias = v.form == ConstantValue::kTypedefAlias || v.form == ConstantValue::kTagAlias;
-  put_text(8, alias ? "01" : "78");
-  put_text(12, cobol);
-  int clause = first_clause_column(g.output.column);
+  put_text(cx, 8, alias ? "01" : "78");
+  put_text(cx, 12, cobol);
+  int clause = first_clause_column(cx.output.column);
   if (clause == 0) {
-    write_line();
+    write_line(cx);
     clause = 30;
   }
   switch (v.form) {
     case ConstantValue::kTypedefAlias:
-      put_text(clause, "is typedef " + v.text + ".");
+      put_text(cx, clause, "is typedef " + v.text + ".");
       break;
     case ConstantValue::kTagAlias:
-      put_text(clause, "usage " + v.text + ".");
+      put_text(cx, clause, "usage " + v.text + ".");
       break;
     case ConstantValue::kDecimal:
-      put_text(clause, "value " + right_aligned(v.text) + ".");
+      put_text(cx, clause, "value " + right_aligned(v.text) + ".");
       break;
     case ConstantValue::kHexadecimal:
     case ConstantValue::kFloating: {
       std::string text = v.form == ConstantValue::kHexadecimal ? "h\"" + v.text + "\"." : v.text + ".";
-      put_text(clause, "value");
+      put_text(cx, clause, "value");
       int at = clause + 6;
       if (at + static_cast<int>(text.size()) - 1 > 70) {
-        write_line();
+        write_line(cx);
         at = 30;
       }
-      put_text(at, text);
+      put_text(cx, at, text);
       break;
     }
     case ConstantValue::kString: {
-      put_text(clause, "value");
+      put_text(cx, clause, "value");
       std::string text = v.text + ".";
       int at = clause + 6;
       if (at + static_cast<int>(text.size()) - 1 > 70) {
-        write_line();
+        write_line(cx);
         at = v.text.size() < 25 ? 47 : v.text.size() < 42 ? 30 : 8;
       }
-      put_text(at, text);
+      put_text(cx, at, text);
       break;
     }
     default:
       break;
   }
-  write_line();
-  g.output.current = previous;
+  write_line(cx);
+  cx.output.current = previous;
 }
 
 }  // namespace qx::cvthdr

@@ -9,6 +9,8 @@
 
 namespace qx::cvthdr {
 
+struct Context;
+
 // The constant value a macro gives, as the copy file writes it; empty
 // when the macro gives none.
 struct ConstantValue {
@@ -17,10 +19,10 @@ struct ConstantValue {
   std::string text;  // digits, hexadecimal digits, floating text, literal or type name
 };
 
-ConstantValue constant_value(const std::string& name, const Macro& macro);
+ConstantValue constant_value(Context& cx, const std::string& name, const Macro& macro);
 
 // Writes the constant or type-alias line of a macro just defined (to the
 // constants file with -S).
-void offer_constant(const std::string& name, const Macro& macro);
+void offer_constant(Context& cx, const std::string& name, const Macro& macro);
 
 }  // namespace qx::cvthdr

@@ -1,16 +1,15 @@
-#include "tools/cvthdr/pp_directives.h"
-
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "tools/cvthdr/console_io.h"
+#include "tools/cvthdr/context.h"
 #include "tools/cvthdr/file_names.h"
 #include "tools/cvthdr/include_search.h"
 #include "tools/cvthdr/messages.h"
 #include "tools/cvthdr/output_line.h"
-#include "tools/cvthdr/pipeline.h"
+#include "tools/cvthdr/pp_directives.h"
 #include "tools/cvthdr/pp_expand.h"
 #include "tools/cvthdr/pp_expression.h"
 #include "tools/cvthdr/pp_include_guard.h"
@@ -23,114 +22,96 @@ namespace qx::cvthdr {
 
 namespace {
 
-// Group states.
-constexpr uint8_t kBranchTaken = 0;
-constexpr uint8_t kNoBranchYet = 1;
-constexpr uint8_t kElifTaken = 2;
-
-struct Conditionals {
-  int depth = 0;
-  std::vector<uint8_t> state = std::vector<uint8_t>(1, kBranchTaken);  // by depth
-  bool skipping = false;
-  int skip_depth = 0;
-};
-
-struct PackState {
-  int value = 0;
-  int saved[kPackStackDepth] = {};
-  int count = 0;
-};
-
-Conditionals cond;
-PackState pack;
-
-std::string token_text() {
-  return std::string(reinterpret_cast<const char*>(g.token.text), g.token.length);
+std::string token_text(Context& cx) {
+  return std::string(reinterpret_cast<const char*>(cx.token.text), cx.token.length);
 }
 
-bool at_line_end() {
-  return g.token.token_class == kTokenEndOfLine || g.token.token_class == kTokenEndOfInput ||
-         stopping();
+bool at_line_end(Context& cx) {
+  return cx.token.token_class == kTokenEndOfLine || cx.token.token_class == kTokenEndOfInput ||
+         stopping(cx);
 }
 
-void skip_to_line_end() {
-  while (!at_line_end()) next_token();
+void skip_to_line_end(Context& cx) {
+  while (!at_line_end(cx)) next_token(cx);
 }
 
-uint8_t& group_state() { return cond.state[static_cast<size_t>(cond.depth)]; }
+uint8_t& group_state(Context& cx) { return cx.cond.state[static_cast<size_t>(cx.cond.depth)]; }
 
-void open_group() {
-  ++cond.depth;
-  if (cond.state.size() <= static_cast<size_t>(cond.depth)) cond.state.resize(cond.depth + 1);
+void open_group(Context& cx) {
+  ++cx.cond.depth;
+  if (cx.cond.state.size() <= static_cast<size_t>(cx.cond.depth))
+    cx.cond.state.resize(cx.cond.depth + 1);
 }
 
 // Opens a group whose opening test gave `taken`.
-void open_tested_group(bool taken) {
-  open_group();
+void open_tested_group(Context& cx, bool taken) {
+  open_group(cx);
   if (taken) {
-    group_state() = kBranchTaken;
+    group_state(cx) = kBranchTaken;
   } else {
-    cond.skipping = true;
-    cond.skip_depth = cond.depth;
-    group_state() = kNoBranchYet;
+    cx.cond.skipping = true;
+    cx.cond.skip_depth = cx.cond.depth;
+    group_state(cx) = kNoBranchYet;
   }
 }
 
-bool is_macro_token() {
-  return g.token.token_class == kTokenIdentifier && find_macro(token_text()) != nullptr;
+bool is_macro_token(Context& cx) {
+  return cx.token.token_class == kTokenIdentifier && find_macro(cx, token_text(cx)) != nullptr;
 }
 
 // The test of "#ifdef": one name, or "(" names joined by "||" ")".
-bool ifdef_test() {
-  next_non_space_token();
-  if (!(g.token.token_class == kTokenPunctuator && token_text() == "(")) return is_macro_token();
+bool ifdef_test(Context& cx) {
+  next_non_space_token(cx);
+  if (!(cx.token.token_class == kTokenPunctuator && token_text(cx) == "("))
+    return is_macro_token(cx);
   for (;;) {
-    next_non_space_token();
-    if (at_line_end()) return false;
-    if (is_macro_token()) return true;
-    std::string t = token_text();
+    next_non_space_token(cx);
+    if (at_line_end(cx)) return false;
+    if (is_macro_token(cx)) return true;
+    std::string t = token_text(cx);
     if (t == ")" || t == "&&") return false;
   }
 }
 
-void elif_directive() {
-  uint8_t& s = group_state();
+void elif_directive(Context& cx) {
+  uint8_t& s = group_state(cx);
   if (s == kNoBranchYet) {
-    if (cond.skipping && cond.skip_depth == cond.depth && condition_value(rest_of_line())) {
-      cond.skipping = false;
+    if (cx.cond.skipping && cx.cond.skip_depth == cx.cond.depth &&
+        condition_value(cx, rest_of_line(cx))) {
+      cx.cond.skipping = false;
       s = kElifTaken;
     }
     return;
   }
-  if (!cond.skipping) {
-    cond.skipping = true;
-    cond.skip_depth = cond.depth;
+  if (!cx.cond.skipping) {
+    cx.cond.skipping = true;
+    cx.cond.skip_depth = cx.cond.depth;
   }
   s = kBranchTaken;
 }
 
-void else_directive() {
-  uint8_t& s = group_state();
-  if (cond.skipping && cond.skip_depth == cond.depth) {
-    if (s == kNoBranchYet) cond.skipping = false;
-  } else if (!cond.skipping) {
-    cond.skipping = true;
-    cond.skip_depth = cond.depth;
+void else_directive(Context& cx) {
+  uint8_t& s = group_state(cx);
+  if (cx.cond.skipping && cx.cond.skip_depth == cx.cond.depth) {
+    if (s == kNoBranchYet) cx.cond.skipping = false;
+  } else if (!cx.cond.skipping) {
+    cx.cond.skipping = true;
+    cx.cond.skip_depth = cx.cond.depth;
   }
   s = kBranchTaken;
 }
 
-void endif_directive() {
+void endif_directive(Context& cx) {
   // An "#endif" without its group is dropped rather than taken below the
   // outermost level.
-  if (cond.depth == 0) return;
-  if (cond.skipping && (cond.skip_depth == cond.depth || group_state() == kElifTaken))
-    cond.skipping = false;
-  --cond.depth;
+  if (cx.cond.depth == 0) return;
+  if (cx.cond.skipping && (cx.cond.skip_depth == cx.cond.depth || group_state(cx) == kElifTaken))
+    cx.cond.skipping = false;
+  --cx.cond.depth;
 }
 
 // "defined NAME" and "defined ( NAME )" become the number 1 or 0.
-void resolve_defined(TokenList& line) {
+void resolve_defined(Context& cx, TokenList& line) {
   TokenList out;
   for (size_t i = 0; i < line.size(); ++i) {
     if (!(line[i].token_class == kTokenIdentifier && line[i].text == "defined")) {
@@ -150,7 +131,7 @@ void resolve_defined(TokenList& line) {
     }
     PpToken n;
     n.token_class = kTokenNumber;
-    n.text = find_macro(line[j].text) ? "1" : "0";
+    n.text = find_macro(cx, line[j].text) ? "1" : "0";
     out.push_back(n);
     if (parenthesised) {
       size_t k = skip_space(j + 1);
@@ -161,61 +142,61 @@ void resolve_defined(TokenList& line) {
   line.swap(out);
 }
 
-void apply_pack(int value) {
-  pack.value = value;
+void apply_pack(Context& cx, int value) {
+  cx.pack.value = value;
   if (value == 0) {
-    restore_type_table();
+    restore_type_table(cx);
     return;
   }
   // Each alignment is capped at the pack value, as C compilers pack.
   for (int t = kShort; t <= kPointer; ++t) {
-    int natural = g.saved_types.alignment(t);
-    set_type_alignment(t, static_cast<uint32_t>(std::min(natural, value)));
+    int natural = cx.saved_types.alignment(t);
+    set_type_alignment(cx, t, static_cast<uint32_t>(std::min(natural, value)));
   }
 }
 
 bool is_pack_number(const std::string& s) { return s == "1" || s == "2" || s == "4"; }
 
-void pragma_directive() {
-  if (!g.options.load_modifiers && !g.options.load_capitalised) return;
-  next_non_space_token();
-  std::string word = token_text();
+void pragma_directive(Context& cx) {
+  if (!cx.options.load_modifiers && !cx.options.load_capitalised) return;
+  next_non_space_token(cx);
+  std::string word = token_text(cx);
   if (word != "pack" && word != "PACK") return;
-  next_non_space_token();
-  if (token_text() != "(") return;
-  next_token();
-  std::string argument = token_text();
-  if (g.options.copy_comments) {
-    put_text(1, "* #pragma pack(" + argument + ")");
-    write_line();
+  next_non_space_token(cx);
+  if (token_text(cx) != "(") return;
+  next_token(cx);
+  std::string argument = token_text(cx);
+  if (cx.options.copy_comments) {
+    put_text(cx, 1, "* #pragma pack(" + argument + ")");
+    write_line(cx);
   }
   if (is_pack_number(argument)) {
-    apply_pack(argument[0] - '0');
+    apply_pack(cx, argument[0] - '0');
   } else if (argument == ")") {
-    apply_pack(0);
+    apply_pack(cx, 0);
   } else if (argument == "push" || argument == "PUSH") {
-    if (pack.count < kPackStackDepth) pack.saved[pack.count++] = pack.value;
+    if (cx.pack.count < kPackStackDepth) cx.pack.saved[cx.pack.count++] = cx.pack.value;
     // "push, n" saves the current value, then applies n.
-    next_non_space_token();
-    if (token_text() == ",") {
-      next_non_space_token();
-      if (is_pack_number(token_text())) apply_pack(g.token.text[0] - '0');
+    next_non_space_token(cx);
+    if (token_text(cx) == ",") {
+      next_non_space_token(cx);
+      if (is_pack_number(token_text(cx))) apply_pack(cx, cx.token.text[0] - '0');
     }
   } else if (argument == "pop" || argument == "POP") {
-    if (pack.count > 0) apply_pack(pack.saved[--pack.count]);
+    if (cx.pack.count > 0) apply_pack(cx, cx.pack.saved[--cx.pack.count]);
   }
 }
 
-void include_directive() {
-  uint8_t escapes = g.token.escapes;
-  g.token.escapes = 0;
-  next_non_space_token();
-  g.token.escapes = escapes;
+void include_directive(Context& cx) {
+  uint8_t escapes = cx.token.escapes;
+  cx.token.escapes = 0;
+  next_non_space_token(cx);
+  cx.token.escapes = escapes;
   std::string name = "Unknown";
   NameForm form = NameForm::kAngle;
-  PpToken first = current_token();
+  PpToken first = current_token(cx);
   if (first.token_class == kTokenIdentifier) {
-    const Macro* m = find_macro(first.text);
+    const Macro* m = find_macro(cx, first.text);
     if (m && !m->body.empty()) first = m->body[0];
   }
   if (first.token_class == kTokenString) {
@@ -223,17 +204,17 @@ void include_directive() {
     form = NameForm::kQuoted;
   } else if (first.text == "<") {
     name.clear();
-    if (first.token_class == kTokenOperator && g.token.token_class == kTokenOperator &&
-        token_text() == "<") {
+    if (first.token_class == kTokenOperator && cx.token.token_class == kTokenOperator &&
+        token_text(cx) == "<") {
       // Joined from the tokens of the line up to ">" or a space.
       for (;;) {
-        next_token();
-        if (at_line_end() || g.token.token_class == kTokenSpace || token_text() == ">") break;
-        name += token_text();
+        next_token(cx);
+        if (at_line_end(cx) || cx.token.token_class == kTokenSpace || token_text(cx) == ">") break;
+        name += token_text(cx);
       }
     } else {
       // The "<" came from a macro body: its name follows in the body.
-      const Macro* m = find_macro(current_token().text);
+      const Macro* m = find_macro(cx, current_token(cx).text);
       for (size_t i = 1; m && i < m->body.size(); ++i) {
         const PpToken& t = m->body[i];
         if (t.token_class == kTokenSpace || t.text == ">") break;
@@ -241,50 +222,50 @@ void include_directive() {
       }
     }
   }
-  if (g.options.separator == '/') {
+  if (cx.options.separator == '/') {
     std::replace(name.begin(), name.end(), '\\', '/');
-  } else if (g.options.os_type != 140) {
+  } else if (cx.options.os_type != 140) {
     std::replace(name.begin(), name.end(), '/', '\\');
   }
-  skip_to_line_end();
-  if (stopping()) return;
-  guard_include(searched_include_key(name, form));
-  std::string known = searched_include_path(name, form);
-  if (!known.empty() && guarded_and_defined(known)) {
-    note_skipped_include(known, include_depth() + 1);
+  skip_to_line_end(cx);
+  if (stopping(cx)) return;
+  guard_include(cx, searched_include_key(name, form));
+  std::string known = searched_include_path(cx, name, form);
+  if (!known.empty() && guarded_and_defined(cx, known)) {
+    note_skipped_include(cx, known, include_depth(cx) + 1);
     return;
   }
-  if (!push_source_file()) return;
-  OpenResult opened = open_with_search(name, form);
-  if (opened == OpenResult::kIgnored) undo_push_source_file();
-  if (opened == OpenResult::kOpened) guard_file_opened(field_text(g.names.input));
+  if (!push_source_file(cx)) return;
+  OpenResult opened = open_with_search(cx, name, form);
+  if (opened == OpenResult::kIgnored) undo_push_source_file(cx);
+  if (opened == OpenResult::kOpened) guard_file_opened(cx, field_text(cx.names.input));
 }
 
-void error_directive() {
-  write_line();
-  std::memset(g.output.line, ' ', kOutputLineLength);
+void error_directive(Context& cx) {
+  write_line(cx);
+  std::memset(cx.output.line, ' ', kOutputLineLength);
   int column = 1;
   auto lay = [&](const std::string& text) {
     if (column + static_cast<int>(text.size()) - 1 > 80) return;
-    put_text(column, text);
+    put_text(cx, column, text);
     column += static_cast<int>(text.size());
   };
-  lay(token_text());
+  lay(token_text(cx));
   bool first = true;
   for (;;) {
-    next_token();
-    if (at_line_end()) break;
+    next_token(cx);
+    if (at_line_end(cx)) break;
     // The tokenizer took the space after the directive's name.
-    if (first && g.token.token_class != kTokenSpace) lay(" ");
+    if (first && cx.token.token_class != kTokenSpace) lay(" ");
     first = false;
-    lay(g.token.token_class == kTokenSpace ? " " : token_text());
+    lay(cx.token.token_class == kTokenSpace ? " " : token_text(cx));
   }
-  display_line(std::string(g.output.line, kOutputLineLength));
-  if (g.options.copy_comments) {
-    write_line();
+  display_line(cx, std::string(cx.output.line, kOutputLineLength));
+  if (cx.options.copy_comments) {
+    write_line(cx);
   } else {
-    std::memset(g.output.line, ' ', kOutputLineLength);
-    g.output.column = 7;
+    std::memset(cx.output.line, ' ', kOutputLineLength);
+    cx.output.column = 7;
   }
 }
 
@@ -300,97 +281,85 @@ std::string negated_defined_name(const TokenList& line) {
   return name->token_class == kTokenIdentifier ? name->text : std::string();
 }
 
-void dispatch(const std::string& d) {
-  if ((d != "#ifndef" && d != "#if") || cond.skipping) guard_directive(d, cond.depth, std::string());
-  if (cond.skipping) {
+void dispatch(Context& cx, const std::string& d) {
+  if ((d != "#ifndef" && d != "#if") || cx.cond.skipping)
+    guard_directive(cx, d, cx.cond.depth, std::string());
+  if (cx.cond.skipping) {
     if (d == "#ifdef" || d == "#ifndef" || d == "#if") {
-      open_group();
-      group_state() = kNoBranchYet;
+      open_group(cx);
+      group_state(cx) = kNoBranchYet;
     } else if (d == "#elif") {
-      elif_directive();
+      elif_directive(cx);
     } else if (d == "#else") {
-      else_directive();
+      else_directive(cx);
     } else if (d == "#endif") {
-      endif_directive();
+      endif_directive(cx);
     }
     return;
   }
   if (d == "#include") {
-    include_directive();
+    include_directive(cx);
   } else if (d == "#ifdef") {
-    open_tested_group(ifdef_test());
+    open_tested_group(cx, ifdef_test(cx));
   } else if (d == "#ifndef") {
-    next_non_space_token();
-    guard_directive(d, cond.depth,
-                    g.token.token_class == kTokenIdentifier ? token_text() : std::string());
-    open_tested_group(!is_macro_token());
+    next_non_space_token(cx);
+    guard_directive(cx, d, cx.cond.depth,
+                    cx.token.token_class == kTokenIdentifier ? token_text(cx) : std::string());
+    open_tested_group(cx, !is_macro_token(cx));
   } else if (d == "#if") {
-    TokenList line = rest_of_line();
-    guard_directive(d, cond.depth, negated_defined_name(line));
-    open_tested_group(condition_value(line));
+    TokenList line = rest_of_line(cx);
+    guard_directive(cx, d, cx.cond.depth, negated_defined_name(line));
+    open_tested_group(cx, condition_value(cx, line));
   } else if (d == "#elif") {
-    elif_directive();
+    elif_directive(cx);
   } else if (d == "#else") {
-    else_directive();
+    else_directive(cx);
   } else if (d == "#endif") {
-    endif_directive();
+    endif_directive(cx);
   } else if (d == "#define") {
-    define_directive();
+    define_directive(cx);
   } else if (d == "#undef") {
-    undefine_directive();
+    undefine_directive(cx);
   } else if (d == "#error") {
-    error_directive();
+    error_directive(cx);
   } else if (d == "#pragma") {
-    pragma_directive();
+    pragma_directive(cx);
   }
-}
-
-bool define_from_command_line(const std::string& name, const std::string& value) {
-  return define_command_line_macro(name, value);
 }
 
 }  // namespace
 
-bool condition_value(TokenList line) {
-  resolve_defined(line);
-  expand_line(line);
-  convert_operands(line, false);
+bool condition_value(Context& cx, TokenList line) {
+  resolve_defined(cx, line);
+  expand_line(cx, line);
+  convert_operands(cx, line, false);
   if (!parentheses_balance(line)) {
-    report_message(69);
+    report_message(cx, 69);
     return false;
   }
-  return evaluate_expression(line) != 0;
+  return evaluate_expression(cx, line) != 0;
 }
 
-void handle_directive() {
+void handle_directive(Context& cx) {
   // With the comment echo on, the source tokens after a directive are
   // echoed into a comment line that the declaration collector starts when
   // the first of them comes; none is left pending here, so that a line
   // written next (a constant, the end of the block) is not turned into a
   // comment.
-  dispatch(token_text());
+  dispatch(cx, token_text(cx));
 }
 
-bool skipping() { return cond.skipping; }
-int conditional_depth() { return cond.depth; }
-int pack_value() { return pack.value; }
-int pack_saved_count() { return pack.count; }
+bool skipping(Context& cx) { return cx.cond.skipping; }
+int conditional_depth(Context& cx) { return cx.cond.depth; }
+int pack_value(Context& cx) { return cx.pack.value; }
+int pack_saved_count(Context& cx) { return cx.pack.count; }
 
-void reset_preprocessor() {
-  cond = Conditionals{};
-  pack = PackState{};
-  clear_macros();
-  reset_include_guards();
-  forget_searched_includes();
-}
-
-void install_preprocessor() {
-  reset_preprocessor();
-  pipeline.define_command_line_macro = define_from_command_line;
-  pipeline.handle_directive = handle_directive;
-  pipeline.skipping = skipping;
-  pipeline.source_line = guard_line;
-  pipeline.macro_count = macro_count;
+void reset_preprocessor(Context& cx) {
+  cx.cond = Conditionals{};
+  cx.pack = PackState{};
+  cx.macros.clear();
+  cx.guards = IncludeGuards{};
+  cx.searched.clear();
 }
 
 }  // namespace qx::cvthdr

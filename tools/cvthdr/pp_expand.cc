@@ -1,6 +1,6 @@
-#include "tools/cvthdr/pp_expand.h"
-
+#include "tools/cvthdr/context.h"
 #include "tools/cvthdr/messages.h"
+#include "tools/cvthdr/pp_expand.h"
 #include "tools/cvthdr/pp_macros.h"
 
 namespace qx::cvthdr {
@@ -14,8 +14,8 @@ bool is_punct(const PpToken& t, const char* text) {
 
 // The arguments of a call whose "(" is at `open`; the position after the
 // closing ")" in `*end`. False when the line ends before the ")".
-bool collect_arguments(const TokenList& line, size_t open, std::vector<TokenList>* args,
-                       size_t* end) {
+bool collect_arguments(Context& cx, const TokenList& line, size_t open,
+                       std::vector<TokenList>* args, size_t* end) {
   args->assign(1, TokenList{});
   int depth = 0;
   int bytes = 0;
@@ -38,7 +38,7 @@ bool collect_arguments(const TokenList& line, size_t open, std::vector<TokenList
         continue;
       }
       if (!reported_count) {
-        report_message(66);
+        report_message(cx, 66);
         reported_count = true;
       }
       // Further arguments join the tenth, comma and all.
@@ -48,7 +48,7 @@ bool collect_arguments(const TokenList& line, size_t open, std::vector<TokenList
     int size = 2 + static_cast<int>(t.text.size());
     if (bytes + size > kArgumentAreaLength) {
       if (!reported_length) {
-        report_message(67);
+        report_message(cx, 67);
         reported_length = true;
       }
       continue;
@@ -68,7 +68,7 @@ bool is_paste(const PpToken& t) { return t.token_class == kTokenHashOperator && 
 bool is_stringify(const PpToken& t) { return t.token_class == kTokenHashOperator && t.text == "#"; }
 
 // The body of `m` with its parameters replaced by `args`.
-TokenList substitute(const Macro& m, const std::vector<TokenList>& args) {
+TokenList substitute(Context& cx, const Macro& m, const std::vector<TokenList>& args) {
   auto argument = [&](const PpToken& p) -> TokenList {
     size_t n = static_cast<uint8_t>(p.text[0]);
     return n < args.size() ? args[n] : TokenList{};
@@ -94,7 +94,7 @@ TokenList substitute(const Macro& m, const std::vector<TokenList>& args) {
       size_t next = i + 1;
       while (next < b.size() && b[next].token_class == kTokenSpace) ++next;
       if (out.empty() || next >= b.size() || !(last_from_parameter || joinable(out.back()))) {
-        report_message(68);
+        report_message(cx, 68);
         i = next - 1;  // the operator (and the space after it) dropped
         continue;
       }
@@ -127,13 +127,13 @@ TokenList substitute(const Macro& m, const std::vector<TokenList>& args) {
 }
 
 // One pass; true when something was expanded.
-bool expand_pass(TokenList& line, bool functions) {
+bool expand_pass(Context& cx, TokenList& line, bool functions) {
   // Most lines name no macro: they are left as they are.
   size_t first = 0;
   const Macro* first_macro = nullptr;
   for (; first < line.size(); ++first)
     if (line[first].token_class == kTokenIdentifier &&
-        (first_macro = find_macro(line[first].text)) != nullptr)
+        (first_macro = find_macro(cx, line[first].text)) != nullptr)
       break;
   if (first_macro == nullptr) {
     join_strings(line);
@@ -144,8 +144,8 @@ bool expand_pass(TokenList& line, bool functions) {
   bool expanded = false;
   for (size_t i = first; i < line.size(); ++i) {
     const PpToken& t = line[i];
-    const Macro* m = i == first ? first_macro
-                     : t.token_class == kTokenIdentifier ? find_macro(t.text)
+    const Macro* m = i == first                          ? first_macro
+                     : t.token_class == kTokenIdentifier ? find_macro(cx, t.text)
                                                          : nullptr;
     if (!m) {
       out.push_back(t);
@@ -161,7 +161,7 @@ bool expand_pass(TokenList& line, bool functions) {
       case kMacroEmpty:
         break;
       case kMacroTooLong:
-        report_message(65, &t.text);
+        report_message(cx, 65, &t.text);
         out.push_back(t);
         break;
       case kMacroFunction: {
@@ -170,11 +170,11 @@ bool expand_pass(TokenList& line, bool functions) {
         std::vector<TokenList> args;
         size_t end = 0;
         if (!functions || open >= line.size() || !is_punct(line[open], "(") ||
-            !collect_arguments(line, open, &args, &end)) {
+            !collect_arguments(cx, line, open, &args, &end)) {
           out.push_back(t);
           break;
         }
-        TokenList body = substitute(*m, args);
+        TokenList body = substitute(cx, *m, args);
         out.insert(out.end(), body.begin(), body.end());
         i = end - 1;
         expanded = true;
@@ -227,9 +227,9 @@ void join_strings(TokenList& line) {
   line.swap(out);
 }
 
-void expand_line(TokenList& line, bool functions) {
+void expand_line(Context& cx, TokenList& line, bool functions) {
   for (int pass = 0; pass < kExpansionPasses; ++pass)
-    if (!expand_pass(line, functions)) return;
+    if (!expand_pass(cx, line, functions)) return;
 }
 
 }  // namespace qx::cvthdr

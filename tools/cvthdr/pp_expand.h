@@ -5,6 +5,8 @@
 
 namespace qx::cvthdr {
 
+struct Context;
+
 constexpr int kExpansionPasses = 6;
 constexpr int kArgumentAreaLength = 792;  // bytes: class, length and text per token
 constexpr int kJoinedStringLength = 400;
@@ -15,7 +17,7 @@ constexpr int kJoinedStringLength = 400;
 // and "##"); adjacent string literals are joined. The list is scanned
 // again after a pass that expanded something, at most 6 passes. With
 // `functions` off, function-like macros stay as they are.
-void expand_line(TokenList& line, bool functions = true);
+void expand_line(Context& cx, TokenList& line, bool functions = true);
 
 // Joins adjacent string literals (at most one space between them) into
 // one literal of at most 400 characters; a leading "L" goes.

@@ -1,9 +1,10 @@
-#include "tools/cvthdr/pp_expression.h"
-
 #include <cstring>
 
+#include "tools/cvthdr/context.h"
+#include "tools/cvthdr/decl_parser.h"
 #include "tools/cvthdr/messages.h"
 #include "tools/cvthdr/number_conversion.h"
+#include "tools/cvthdr/pp_expression.h"
 
 namespace qx::cvthdr {
 
@@ -11,64 +12,26 @@ namespace {
 
 // Converts one token through the converter's own number conversion (which
 // also reports a number that is too long), keeping the tokenizer's state.
-void convert_token(PpToken& t) {
-  Token saved = g.token;
-  g.token.token_class = t.token_class;
+void convert_token(Context& cx, PpToken& t) {
+  Token saved = cx.token;
+  cx.token.token_class = t.token_class;
   size_t n = t.text.size() < static_cast<size_t>(kTokenLength) ? t.text.size() : kTokenLength;
-  g.token.length = static_cast<uint8_t>(n);
-  std::memcpy(g.token.text, t.text.data(), n);
-  convert_current_token();
-  if (g.token.token_class == kTokenFloating) {
+  cx.token.length = static_cast<uint8_t>(n);
+  std::memcpy(cx.token.text, t.text.data(), n);
+  convert_current_token(cx);
+  if (cx.token.token_class == kTokenFloating) {
     t.token_class = kTokenFloating;
   } else {
     t.token_class = kTokenValue;
-    t.value = token_value();
+    t.value = token_value(cx);
   }
-  g.token = saved;
+  cx.token = saved;
 }
 
 int32_t to_signed(uint32_t v) {
   int32_t s;
   std::memcpy(&s, &v, sizeof s);
   return s;
-}
-
-// The size of basic type words with the type table's sizes; -1 for any
-// other word.
-int basic_type_size(const TokenList& words) {
-  int longs = 0;
-  bool has_char = false, has_short = false, has_float = false, has_double = false,
-       has_pointer = false, has_int = false, has_void = false;
-  for (const PpToken& w : words) {
-    if (w.text == "*") {
-      has_pointer = true;
-    } else if (w.text == "long") {
-      ++longs;
-    } else if (w.text == "char") {
-      has_char = true;
-    } else if (w.text == "short") {
-      has_short = true;
-    } else if (w.text == "float") {
-      has_float = true;
-    } else if (w.text == "double") {
-      has_double = true;
-    } else if (w.text == "void") {
-      has_void = true;
-    } else if (w.text == "int" || w.text == "signed" || w.text == "unsigned") {
-      has_int = true;
-    } else if (w.text != "const" && w.text != "volatile") {
-      return -1;
-    }
-  }
-  const TypeTable& tt = g.types;
-  if (has_pointer) return tt.size(kPointer);
-  if (has_char) return tt.size(kChar);
-  if (has_short) return tt.size(kShort);
-  if (has_double) return tt.size(longs ? kLongDouble : kDouble);
-  if (has_float) return tt.size(kFloat);
-  if (longs) return tt.size(kLong);
-  if (has_void) return 0;
-  return has_int ? tt.size(kInt) : -1;
 }
 
 // The bytes `line` would take in the declaration buffer.
@@ -81,7 +44,7 @@ int token_bytes(const TokenList& line) {
 
 class Evaluator {
  public:
-  explicit Evaluator(const TokenList& tokens) : t_(tokens) {}
+  Evaluator(Context& cx, const TokenList& tokens) : cx(cx), t_(tokens) {}
 
   int32_t run() {
     if (t_.empty()) return 0;
@@ -89,6 +52,7 @@ class Evaluator {
   }
 
  private:
+  Context& cx;
   const TokenList& t_;
   size_t p_ = 0;
 
@@ -174,7 +138,7 @@ class Evaluator {
   // "("): true with the position of its closing ")".
   bool type_name_ahead(size_t from, size_t* close) const {
     if (from >= t_.size() || t_[from].token_class != kTokenIdentifier ||
-        !starts_type_name(t_[from].text))
+        !starts_type_name(cx, t_[from].text))
       return false;
     *close = closing_parenthesis(t_, from);
     return *close != std::string::npos;
@@ -219,12 +183,12 @@ class Evaluator {
       if (at("(") && type_name_ahead(p_ + 1, &close)) {
         TokenList words(t_.begin() + static_cast<long>(p_ + 1), t_.begin() + static_cast<long>(close));
         p_ = close + 1;
-        int size = type_name_size(words);
+        int size = type_name_size(cx, words);
         return size < 0 ? 0u : static_cast<uint32_t>(size);
       }
       // The operand's type: integer expressions are int.
       unary();
-      return g.types.size(kInt);
+      return cx.types.size(kInt);
     }
     if (at("(")) {
       size_t close;
@@ -242,7 +206,7 @@ class Evaluator {
     if (k.token_class == kTokenValue) {
       v = k.value;
     } else if (k.token_class == kTokenFloating) {
-      report_message(59);
+      report_message(cx, 59);
     }
     return postfix(v);
   }
@@ -265,25 +229,18 @@ class Evaluator {
 
 }  // namespace
 
-bool (*is_typedef_name)(const std::string& name) = nullptr;
-bool (*is_tag_name)(const std::string& name) = nullptr;
-int (*parsed_type_name_size)(const TokenList& words) = nullptr;
-
-bool starts_type_name(const std::string& w) {
+bool starts_type_name(Context& cx, const std::string& w) {
   static const char* const kWords[] = {"char",     "short", "int",    "long",     "float",
                                        "double",   "signed", "unsigned", "void", "const",
                                        "volatile", "struct", "union",  "enum"};
   for (const char* k : kWords)
     if (w == k) return true;
-  return is_typedef_name != nullptr && is_typedef_name(w);
+  return is_typedef_name(cx, w);
 }
 
-int type_name_size(const TokenList& words) {
-  if (parsed_type_name_size) return parsed_type_name_size(words);
-  return basic_type_size(words);
-}
+int type_name_size(Context& cx, const TokenList& words) { return type_name_size_of(cx, words); }
 
-void convert_operands(TokenList& line, bool keep_type_words) {
+void convert_operands(Context& cx, TokenList& line, bool keep_type_words) {
   TokenList out;
   for (PpToken& t : line) {
     bool after_tag_keyword = !out.empty() && out.back().token_class == kTokenIdentifier &&
@@ -294,14 +251,15 @@ void convert_operands(TokenList& line, bool keep_type_words) {
       case kTokenEndOfLine:
         continue;
       case kTokenIdentifier:
-        if (keep_type_words && (t.text == "sizeof" || starts_type_name(t.text) || after_tag_keyword))
+        if (keep_type_words &&
+            (t.text == "sizeof" || starts_type_name(cx, t.text) || after_tag_keyword))
           break;
-        convert_token(t);
+        convert_token(cx, t);
         break;
       case kTokenNumber:
       case kTokenCharacter:
       case kTokenString:
-        convert_token(t);
+        convert_token(cx, t);
         break;
       default:
         break;
@@ -331,12 +289,12 @@ bool parentheses_balance(const TokenList& line) {
   return depth == 0;
 }
 
-int32_t evaluate_expression(const TokenList& line) {
+int32_t evaluate_expression(Context& cx, const TokenList& line) {
   if (token_bytes(line) > kExpressionBytes) {
-    report_message(60);
+    report_message(cx, 60);
     return 0;
   }
-  return Evaluator(line).run();
+  return Evaluator(cx, line).run();
 }
 
 }  // namespace qx::cvthdr

@@ -11,13 +11,15 @@
 
 namespace qx::cvthdr {
 
+struct Context;
+
 // Converts every number, identifier, string and character token of `line`
 // to a value token and drops white space. With `keep_type_words`,
 // "sizeof", the words that start a type name and the tag after struct,
 // union or enum stay identifiers; every other identifier counts as 0. A number of more
 // than 10 characters gives message 64; a floating number stays a class-16
 // token.
-void convert_operands(TokenList& line, bool keep_type_words);
+void convert_operands(Context& cx, TokenList& line, bool keep_type_words);
 
 // The position of the ")" that closes a group whose first token is at
 // `from` (after its "("), or std::string::npos.
@@ -33,30 +35,20 @@ bool parentheses_balance(const TokenList& line);
 // lists skipped; "c ? a : b" has the value of c. A floating operand gives
 // message 59 and counts as 0; an expression longer than kExpressionBytes
 // gives message 60 and the value 0.
-int32_t evaluate_expression(const TokenList& line);
+int32_t evaluate_expression(Context& cx, const TokenList& line);
 
 // An expression of more than this many bytes of tokens (a class byte, a
 // length byte and the text, or the 4-byte value) gives message 60 and the
 // value 0.
 constexpr int kExpressionBytes = 800;
 
-// The declaration parser's answers, installed with it; null before (no
-// name is a type name then, and only basic type words are type names):
-// whether a name is a typedef name or a structure, union or enumeration
-// tag, and the size of the type that `words` name (a type name for
-// sizeof and casts: specifiers and an abstract declarator), -1 when they
-// name none.
-extern bool (*is_typedef_name)(const std::string& name);
-extern bool (*is_tag_name)(const std::string& name);
-extern int (*parsed_type_name_size)(const TokenList& words);
-
-// The size of the type named by `words`, or -1 when they name no type:
-// through the parser when it is installed, else basic type words alone
-// ("unsigned long", "char *", "double") with the type table's sizes.
-int type_name_size(const TokenList& words);
+// The size of the type named by `words` (a type name for sizeof and casts:
+// specifiers and an abstract declarator, as the declaration parser reads
+// them), or -1 when they name no type.
+int type_name_size(Context& cx, const TokenList& words);
 
 // True for a word that can start a type name: a basic type word, const,
 // volatile, struct, union, enum, or a typedef name.
-bool starts_type_name(const std::string& word);
+bool starts_type_name(Context& cx, const std::string& word);
 
 }  // namespace qx::cvthdr

@@ -10,30 +10,56 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "tools/cvthdr/name_map.h"
 
 namespace qx::cvthdr {
 
+struct Context;
+
+// What a file is made of when it can be skipped.
+struct Guarded {
+  std::vector<std::string> names;     // the guard names of its groups
+  std::vector<std::string> includes;  // the includes between its groups
+};
+
+enum class GuardState { kOutside, kInGroup, kNot };
+
+// A file being read: the include depth of its text and what was seen.
+struct TrackedFile {
+  std::string path;
+  int depth = 0;
+  GuardState state = GuardState::kOutside;
+  int group_depth = 0;  // the conditional depth inside the open group
+  Guarded parts;
+};
+
+// The files being read and the files known to be guarded whole.
+struct IncludeGuards {
+  std::vector<TrackedFile> reading;
+  NameMap<Guarded> guarded_files;
+};
+
 // An include was opened as `path` (the reader is at its first character).
-void guard_file_opened(const std::string& path);
+void guard_file_opened(Context& cx, const std::string& path);
 
 // A directive at conditional depth `depth` (before it acts); `tested` is
 // the name that an #ifndef or an "#if !defined" tests, else empty.
-void guard_directive(const std::string& directive, int depth, const std::string& tested);
+void guard_directive(Context& cx, const std::string& directive, int depth,
+                     const std::string& tested);
 
 // An include of the file the search knows by `key` (see searched_include_key).
-void guard_include(const std::string& key);
+void guard_include(Context& cx, const std::string& key);
 
 // A line that is no directive and is not skipped.
-void guard_line();
+void guard_line(Context& cx);
 
 // True when `path` is a file that would now be skipped whole.
-bool guarded_and_defined(const std::string& path);
+bool guarded_and_defined(Context& cx, const std::string& path);
 
 // Notes the include of such a file at include level `depth` as opening it
 // would: the file and, one level deeper, the includes between its groups.
-void note_skipped_include(const std::string& path, int depth);
-
-// Forgets every file (the start of a run).
-void reset_include_guards();
+void note_skipped_include(Context& cx, const std::string& path, int depth);
 
 }  // namespace qx::cvthdr

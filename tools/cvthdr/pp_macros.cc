@@ -1,23 +1,16 @@
-#include "tools/cvthdr/pp_macros.h"
-
 #include <utility>
 
+#include "tools/cvthdr/context.h"
 #include "tools/cvthdr/messages.h"
 #include "tools/cvthdr/name_map.h"
 #include "tools/cvthdr/output_line.h"
 #include "tools/cvthdr/pp_constants.h"
+#include "tools/cvthdr/pp_macros.h"
 #include "tools/cvthdr/tokenizer.h"
 
 namespace qx::cvthdr {
 
 namespace {
-
-// The table lives for the whole run. Every identifier of every line is
-// looked up, so it is hashed; nothing needs the macros in name order.
-NameMap<Macro>& table() {
-  static NameMap<Macro> macros;
-  return macros;
-}
 
 bool same_parameter(const std::string& a, const std::string& b) {
   return a.compare(0, kParameterCompareLength, b, 0, kParameterCompareLength) == 0;
@@ -33,32 +26,28 @@ bool same_body(const Macro& a, const Macro& b) {
   return true;
 }
 
-std::string token_text() {
-  return std::string(reinterpret_cast<const char*>(g.token.text), g.token.length);
+std::string token_text(Context& cx) {
+  return std::string(reinterpret_cast<const char*>(cx.token.text), cx.token.length);
 }
 
-bool at_line_end() {
-  return g.token.token_class == kTokenEndOfLine || g.token.token_class == kTokenEndOfInput ||
-         stopping();
+bool at_line_end(Context& cx) {
+  return cx.token.token_class == kTokenEndOfLine || cx.token.token_class == kTokenEndOfInput ||
+         stopping(cx);
 }
 
 // With -C: "* #define " and the directive's tokens as a comment line.
-void copy_definition_comment(const std::string& name, const TokenList& rest) {
+void copy_definition_comment(Context& cx, const std::string& name, const TokenList& rest) {
   std::string text = "* #define " + name;
   for (const PpToken& t : rest) text += t.token_class == kTokenSpace ? " " : t.text;
-  put_text(1, text);  // over a comment line that the echo has started
-  write_line();
+  put_text(cx, 1, text);  // over a comment line that the echo has started
+  write_line(cx);
 }
 
 }  // namespace
 
-void clear_macros() { table().clear(); }
+const Macro* find_macro(Context& cx, const std::string& name) { return cx.macros.find(name); }
 
-const Macro* find_macro(const std::string& name) {
-  return table().find(name);
-}
-
-uint32_t macro_count() { return static_cast<uint32_t>(table().size()); }
+uint32_t macro_count(Context& cx) { return static_cast<uint32_t>(cx.macros.size()); }
 
 uint8_t kind_of_body(const TokenList& body) {
   if (body.empty()) return kMacroEmpty;
@@ -78,12 +67,14 @@ int body_bytes(const TokenList& body) {
   return n;
 }
 
-void add_macro(const std::string& name, Macro macro) { table()[name] = std::move(macro); }
+void add_macro(Context& cx, const std::string& name, Macro macro) {
+  cx.macros[name] = std::move(macro);
+}
 
-void remove_macro(const std::string& name) { table().erase(name); }
+void remove_macro(Context& cx, const std::string& name) { cx.macros.erase(name); }
 
-bool define_command_line_macro(const std::string& name, const std::string& value) {
-  if (find_macro(name)) return true;
+bool define_command_line_macro(Context& cx, const std::string& name, const std::string& value) {
+  if (find_macro(cx, name)) return true;
   Macro m;
   PpToken t;
   t.text = value;
@@ -105,47 +96,48 @@ bool define_command_line_macro(const std::string& name, const std::string& value
     m.kind = kMacroIdentifier;
   }
   m.body.push_back(t);
-  add_macro(name, m);
+  add_macro(cx, name, m);
   return false;
 }
 
-void define_directive() {
-  next_non_space_token();
-  if (g.token.token_class != kTokenIdentifier) return;
-  std::string name = token_text();
-  const Macro* existing = find_macro(name);
+void define_directive(Context& cx) {
+  next_non_space_token(cx);
+  if (cx.token.token_class != kTokenIdentifier) return;
+  std::string name = token_text(cx);
+  const Macro* existing = find_macro(cx, name);
   Macro m;
   std::vector<std::string> parameters;
   TokenList echo;
-  next_token();
+  next_token(cx);
   bool function_like = false;
-  if (g.token.token_class == kTokenPunctuator && token_text() == "(") {
+  if (cx.token.token_class == kTokenPunctuator && token_text(cx) == "(") {
     function_like = true;
-    echo.push_back(current_token());
+    echo.push_back(current_token(cx));
     for (;;) {
-      next_token();
-      if (at_line_end()) break;
-      echo.push_back(current_token());
-      if (g.token.token_class == kTokenIdentifier) {
-        if (parameters.size() < static_cast<size_t>(kMacroParameters)) parameters.push_back(token_text());
-      } else if (g.token.token_class == kTokenPunctuator && token_text() == ")") {
+      next_token(cx);
+      if (at_line_end(cx)) break;
+      echo.push_back(current_token(cx));
+      if (cx.token.token_class == kTokenIdentifier) {
+        if (parameters.size() < static_cast<size_t>(kMacroParameters))
+          parameters.push_back(token_text(cx));
+      } else if (cx.token.token_class == kTokenPunctuator && token_text(cx) == ")") {
         break;
       }
     }
-    if (!at_line_end()) next_token();
-  } else if (g.token.token_class != kTokenSpace && !at_line_end()) {
-    report_message(70, &name);
+    if (!at_line_end(cx)) next_token(cx);
+  } else if (cx.token.token_class != kTokenSpace && !at_line_end(cx)) {
+    report_message(cx, 70, &name);
   }
-  if (g.token.token_class == kTokenSpace && !at_line_end()) {
-    echo.push_back(current_token());
-    next_token();
+  if (cx.token.token_class == kTokenSpace && !at_line_end(cx)) {
+    echo.push_back(current_token(cx));
+    next_token(cx);
   }
   // The body up to the line end.
   bool too_long = false;
   int bytes = 0;
-  while (!at_line_end()) {
-    PpToken t = current_token();
-    if (g.options.copy_comments) echo.push_back(t);
+  while (!at_line_end(cx)) {
+    PpToken t = current_token(cx);
+    if (cx.options.copy_comments) echo.push_back(t);
     if (function_like && t.token_class == kTokenIdentifier) {
       // The last matching parameter wins.
       for (size_t i = parameters.size(); i-- > 0;)
@@ -158,16 +150,16 @@ void define_directive() {
     bytes += 2 + static_cast<int>(t.text.size());
     if (bytes > kMacroBodyLength) {
       too_long = true;
-      while (!at_line_end()) next_token();
+      while (!at_line_end(cx)) next_token(cx);
       break;
     }
     m.body.push_back(std::move(t));
-    next_token();
+    next_token(cx);
   }
   while (!m.body.empty() && m.body.back().token_class == kTokenSpace) m.body.pop_back();
-  if (g.options.copy_comments) {
+  if (cx.options.copy_comments) {
     while (!echo.empty() && echo.back().token_class == kTokenSpace) echo.pop_back();
-    copy_definition_comment(name, echo);
+    copy_definition_comment(cx, name, echo);
   }
   if (too_long) {
     m.kind = kMacroTooLong;
@@ -178,16 +170,16 @@ void define_directive() {
   }
   m.parameter_count = static_cast<int>(parameters.size());
   if (existing) {
-    if (!m.body.empty() && !same_body(*existing, m)) report_message(71, &name);
+    if (!m.body.empty() && !same_body(*existing, m)) report_message(cx, 71, &name);
     return;
   }
-  add_macro(name, std::move(m));
-  offer_constant(name, *find_macro(name));
+  add_macro(cx, name, std::move(m));
+  offer_constant(cx, name, *find_macro(cx, name));
 }
 
-void undefine_directive() {
-  next_non_space_token();
-  if (g.token.token_class == kTokenIdentifier) remove_macro(token_text());
+void undefine_directive(Context& cx) {
+  next_non_space_token(cx);
+  if (cx.token.token_class == kTokenIdentifier) remove_macro(cx, token_text(cx));
 }
 
 }  // namespace qx::cvthdr

@@ -10,6 +10,8 @@
 
 namespace qx::cvthdr {
 
+struct Context;
+
 // Macro kinds.
 enum MacroKind : uint8_t {
   kMacroCommandLineEmpty = 0,  // -D without "=": one empty token
@@ -33,13 +35,10 @@ struct Macro {
   TokenList body;
 };
 
-// Empties the table (the start of a run).
-void clear_macros();
-
 // The macro of that exact name, or null.
-const Macro* find_macro(const std::string& name);
+const Macro* find_macro(Context& cx, const std::string& name);
 
-uint32_t macro_count();
+uint32_t macro_count(Context& cx);
 
 // The kind a body gives an object-like macro.
 uint8_t kind_of_body(const TokenList& body);
@@ -48,20 +47,20 @@ uint8_t kind_of_body(const TokenList& body);
 int body_bytes(const TokenList& body);
 
 // Enters a new macro (the name must not be one yet).
-void add_macro(const std::string& name, Macro macro);
+void add_macro(Context& cx, const std::string& name, Macro macro);
 
 // Removes the macro when it exists.
-void remove_macro(const std::string& name);
+void remove_macro(Context& cx, const std::string& name);
 
 // The -D option: `value` is one token as written, empty without "=". True
 // when the name was a macro already (that definition stays).
-bool define_command_line_macro(const std::string& name, const std::string& value);
+bool define_command_line_macro(Context& cx, const std::string& name, const std::string& value);
 
 // "#define" with the directive token current: reads the rest of the line,
 // defines the macro and offers a new one to the constant conversion.
-void define_directive();
+void define_directive(Context& cx);
 
 // "#undef" with the directive token current.
-void undefine_directive();
+void undefine_directive(Context& cx);
 
 }  // namespace qx::cvthdr

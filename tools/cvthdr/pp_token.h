@@ -20,12 +20,12 @@ struct PpToken {
 using TokenList = std::vector<PpToken>;
 
 // The current token of the tokenizer as a list token.
-PpToken current_token();
+PpToken current_token(Context& cx);
 
 // Reads the rest of the current line from the tokenizer (the token after
 // the current one up to, not including, the line end); the line end or the
 // end of input is current afterwards.
-TokenList rest_of_line();
+TokenList rest_of_line(Context& cx);
 
 inline bool is_token(const PpToken& t, const char* text) { return t.text == text; }
 

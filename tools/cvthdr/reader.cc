@@ -1,17 +1,16 @@
-#include "tools/cvthdr/reader.h"
-
 #include <cstring>
 
 #include "library/byte_stream.h"
 #include "runtime/big_endian.h"
+#include "tools/cvthdr/context.h"
 #include "tools/cvthdr/messages.h"
-#include "tools/cvthdr/state.h"
+#include "tools/cvthdr/reader.h"
 
 namespace qx::cvthdr {
 
 namespace {
 
-Reader& r() { return g.reader; }
+Reader& r(Context& cx) { return cx.reader; }
 
 bool read_size(SourceFile* file) {
   uint8_t offset[8] = {};
@@ -24,8 +23,8 @@ bool read_size(SourceFile* file) {
 }
 
 // Fills the buffer from the current offset; false after a read error.
-bool fill_buffer() {
-  Reader& rd = r();
+bool fill_buffer(Context& cx) {
+  Reader& rd = r(cx);
   uint64_t left = rd.file.size - rd.file.offset;
   uint32_t want = left < kBlockSize ? static_cast<uint32_t>(left) : kBlockSize;
   uint8_t offset[8], count[4];
@@ -39,15 +38,15 @@ bool fill_buffer() {
   return true;
 }
 
-void close_handle() {
-  if (!r().open) return;
-  CBL_CLOSE_FILE(r().file.handle);
-  r().open = 0;
+void close_handle(Context& cx) {
+  if (!r(cx).open) return;
+  CBL_CLOSE_FILE(r(cx).file.handle);
+  r(cx).open = 0;
 }
 
 }  // namespace
 
-bool open_source_file(const char* name) {
+bool open_source_file(Context& cx, const char* name) {
   char path[kNameLength + 1];
   int n = 0;
   while (n < kNameLength && name[n] != ' ' && name[n] != '\0') {
@@ -62,7 +61,7 @@ bool open_source_file(const char* name) {
     CBL_CLOSE_FILE(file.handle);
     return false;
   }
-  Reader& rd = r();
+  Reader& rd = r(cx);
   rd.file = file;
   rd.file.offset = 0;
   rd.open = 1;
@@ -70,31 +69,31 @@ bool open_source_file(const char* name) {
   rd.position = 1;
   rd.at_end = 0;
   rd.pushback_count = 0;
-  g.token.current = '\n';
-  g.token.previous = '\n';
-  g.token.token_class = kTokenEndOfLine;
-  g.filter.previous = '\n';
-  g.filter.string_state = 0;
+  cx.token.current = '\n';
+  cx.token.previous = '\n';
+  cx.token.token_class = kTokenEndOfLine;
+  cx.filter.previous = '\n';
+  cx.filter.string_state = 0;
   return true;
 }
 
-void close_source_file() { close_handle(); }
+void close_source_file(Context& cx) { close_handle(cx); }
 
-void close_all_source_files() {
-  close_handle();
-  while (r().depth > 0) {
-    Reader& rd = r();
+void close_all_source_files(Context& cx) {
+  close_handle(cx);
+  while (r(cx).depth > 0) {
+    Reader& rd = r(cx);
     rd.file = rd.stack[--rd.depth];
     rd.open = 1;
-    close_handle();
+    close_handle(cx);
   }
 }
 
-bool push_source_file() {
-  Reader& rd = r();
+bool push_source_file(Context& cx) {
+  Reader& rd = r(cx);
   if (rd.depth >= kIncludeDepth) {
-    report_message(13);
-    request_stop(kFailedRun);
+    report_message(cx, 13);
+    request_stop(cx, kFailedRun);
     return false;
   }
   // Back to the last byte taken from the buffer: the tokenizer's current
@@ -111,10 +110,10 @@ bool push_source_file() {
   return true;
 }
 
-void undo_push_source_file() {
-  Reader& rd = r();
+void undo_push_source_file(Context& cx) {
+  Reader& rd = r(cx);
   if (rd.depth == 0) return;
-  close_handle();
+  close_handle(cx);
   --rd.depth;
   rd.file = rd.undo_file;
   rd.open = 1;
@@ -122,19 +121,19 @@ void undo_push_source_file() {
   rd.position = rd.undo_position;
 }
 
-int include_depth() { return r().depth; }
+int include_depth(Context& cx) { return r(cx).depth; }
 
-uint8_t next_raw_slow() {
-  Reader& rd = r();
+uint8_t next_raw_slow(Context& cx) {
+  Reader& rd = r(cx);
   if (rd.pushback_count > 0) return rd.pushback[--rd.pushback_count];
   for (;;) {
-    if (stopping() || !rd.open) {
+    if (stopping(cx) || !rd.open) {
       rd.at_end = 1;
       return kEndOfInput;
     }
     if (rd.position <= rd.filled) {
       uint8_t c = rd.buffer[rd.position++ - 1];
-      if (c == '\r' && g.options.os_type == 140) c = '\n';
+      if (c == '\r' && cx.options.os_type == 140) c = '\n';
       return c;
     }
     if (rd.file.offset >= rd.file.size) {
@@ -142,25 +141,25 @@ uint8_t next_raw_slow() {
         rd.at_end = 1;
         return kEndOfInput;
       }
-      close_handle();
+      close_handle(cx);
       rd.file = rd.stack[--rd.depth];
       rd.open = 1;
       rd.filled = 0;
       rd.position = 1;
       return '\n';
     }
-    if (!fill_buffer()) {
-      report_message(11);
-      request_stop(kFailedRun);
+    if (!fill_buffer(cx)) {
+      report_message(cx, 11);
+      request_stop(cx, kFailedRun);
     }
   }
 }
 
-void take_back(uint8_t c) {
-  Reader& rd = r();
+void take_back(Context& cx, uint8_t c) {
+  Reader& rd = r(cx);
   if (rd.pushback_count < 2) rd.pushback[rd.pushback_count++] = c;
 }
 
-bool at_end_of_input() { return r().at_end != 0; }
+bool at_end_of_input(Context& cx) { return r(cx).at_end != 0; }
 
 }  // namespace qx::cvthdr

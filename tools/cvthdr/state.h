@@ -1,6 +1,7 @@
-// The converter's program-global storage: every table and flag of the run,
-// with its fixed limits. One instance lives for the whole run; there is no
-// re-entry. The preprocessor, parser and emitter add their own parts here.
+// The converter's fixed-size storage: the options, the type table, the
+// file names, the output and reader areas and the current token, with
+// their limits. It is the part of the run's Context (context.h) that is
+// reset as one block; the pieces' growing tables are the Context's own.
 #pragma once
 
 #include <cstdint>
@@ -192,6 +193,10 @@ struct KeywordEntry {
 struct KeywordTable {
   KeywordEntry slots[kKeywordSlots];
   int count;
+  // The first characters of the names entered: most identifiers start with
+  // none of them and need no search. Only ever set (a stale mark costs a
+  // search, never a keyword).
+  bool first_characters[256];
 };
 
 // A growable byte store (a virtual file).
@@ -222,21 +227,12 @@ struct State {
   uint8_t message_file_failed;
 };
 
-extern State g;
-
-// Sets every field to spaces, then to its stated initial value (as the
-// run-time enters the program). Closes nothing: the driver's end does that.
-void reset_state();
+struct Context;
 
 // The return code of a run that a fatal message ends (a bad option, no
 // input, an output file that cannot be opened, a read error, includes
 // nested too deep, a stop at the not-found prompt). A missing include
 // gives 2.
 constexpr int32_t kFailedRun = 1;
-
-// Asks for the run to end with `return_code`; the layers unwind to the
-// driver, which closes every open file and stops.
-void request_stop(int32_t return_code);
-inline bool stopping() { return g.stop_requested != 0; }
 
 }  // namespace qx::cvthdr

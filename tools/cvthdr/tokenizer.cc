@@ -1,37 +1,36 @@
-#include "tools/cvthdr/tokenizer.h"
-
 #include "library/case_conversion.h"
 #include "tools/cvthdr/char_filter.h"
+#include "tools/cvthdr/context.h"
 #include "tools/cvthdr/reader.h"
-#include "tools/cvthdr/state.h"
+#include "tools/cvthdr/tokenizer.h"
 
 namespace qx::cvthdr {
 
 namespace {
 
-Token& t() { return g.token; }
+Token& t(Context& cx) { return cx.token; }
 
 // advance, append and take run for nearly every character: inline.
-inline void advance() {
-  Token& k = t();
+inline void advance(Context& cx) {
+  Token& k = t(cx);
   k.previous = k.current;
   if (k.held) {
     k.current = k.held;
     k.held = 0;
   } else {
-    k.current = filtered_char();
+    k.current = filtered_char(cx);
   }
 }
 
-inline void append(uint8_t c) {
-  Token& k = t();
+inline void append(Context& cx, uint8_t c) {
+  Token& k = t(cx);
   if (k.length < kTokenLength) k.text[k.length++] = c;
 }
 
 // Appends the current character and moves on.
-inline void take() {
-  append(t().current);
-  advance();
+inline void take(Context& cx) {
+  append(cx, t(cx).current);
+  advance(cx);
 }
 
 constexpr bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -57,11 +56,11 @@ constexpr CharacterSet kNumberCharacters('.');
 // leaving the first other one current. Those characters pass the filter
 // unchanged, so while the reader has them in its buffer they are taken
 // from there directly instead of one filter call each.
-void take_run(const CharacterSet& run) {
-  Token& k = t();
+void take_run(Context& cx, const CharacterSet& run) {
+  Token& k = t(cx);
   while (run(k.current)) {
-    if (k.held == 0 && raw_byte_ready()) {
-      Reader& rd = g.reader;
+    if (k.held == 0 && raw_byte_ready(cx)) {
+      Reader& rd = cx.reader;
       const uint8_t* p = rd.buffer + rd.position - 1;
       const uint8_t* end = rd.buffer + rd.filled;
       if (p < end && run(*p)) {
@@ -74,161 +73,187 @@ void take_run(const CharacterSet& run) {
         k.length = static_cast<uint8_t>(length);
         k.current = c;
         rd.position = static_cast<int>(p - rd.buffer) + 1;
-        g.filter.previous = c;
+        cx.filter.previous = c;
       }
     }
-    take();
+    take(cx);
   }
 }
 
-void lower_text(int from) {
-  Token& k = t();
-  if (k.length > from) g.return_code = CBL_TOLOWER(k.text + from, k.length - from);
+void lower_text(Context& cx, int from) {
+  Token& k = t(cx);
+  if (k.length > from) cx.return_code = CBL_TOLOWER(k.text + from, k.length - from);
 }
 
 // After a backslash inside a literal: the character it stands for.
-void escape_sequence() {
-  advance();
-  uint8_t c = t().current;
+void escape_sequence(Context& cx) {
+  advance(cx);
+  uint8_t c = t(cx).current;
   switch (c) {
-    case '"': case '\'': case '?': case '\\': take(); return;
-    case 'a': append(7); advance(); return;
-    case 'b': append(8); advance(); return;
-    case 'f': append(12); advance(); return;
-    case 'n': append(10); advance(); return;
-    case 'r': append(13); advance(); return;
-    case 't': append(9); advance(); return;
-    case 'v': append(11); advance(); return;
+    case '"':
+    case '\'':
+    case '?':
+    case '\\':
+      take(cx);
+      return;
+    case 'a':
+      append(cx, 7);
+      advance(cx);
+      return;
+    case 'b':
+      append(cx, 8);
+      advance(cx);
+      return;
+    case 'f':
+      append(cx, 12);
+      advance(cx);
+      return;
+    case 'n':
+      append(cx, 10);
+      advance(cx);
+      return;
+    case 'r':
+      append(cx, 13);
+      advance(cx);
+      return;
+    case 't':
+      append(cx, 9);
+      advance(cx);
+      return;
+    case 'v':
+      append(cx, 11);
+      advance(cx);
+      return;
     default: break;
   }
   if (c == 'x') {
-    advance();
-    if (!is_hex(t().current)) {
-      append(0);
+    advance(cx);
+    if (!is_hex(t(cx).current)) {
+      append(cx, 0);
       return;
     }
     // One byte per two digits, while digits follow.
-    while (is_hex(t().current)) {
-      int value = hex_value(t().current);
-      advance();
-      if (is_hex(t().current)) {
-        value = value * 16 + hex_value(t().current);
-        advance();
+    while (is_hex(t(cx).current)) {
+      int value = hex_value(t(cx).current);
+      advance(cx);
+      if (is_hex(t(cx).current)) {
+        value = value * 16 + hex_value(t(cx).current);
+        advance(cx);
       }
-      append(static_cast<uint8_t>(value));
+      append(cx, static_cast<uint8_t>(value));
     }
     return;
   }
   if (is_digit(c)) {
     int value = 0;
-    for (int i = 0; i < 3 && is_digit(t().current); ++i) {
-      value = value * 8 + (t().current - '0');
-      advance();
+    for (int i = 0; i < 3 && is_digit(t(cx).current); ++i) {
+      value = value * 8 + (t(cx).current - '0');
+      advance(cx);
     }
-    append(static_cast<uint8_t>(value));
+    append(cx, static_cast<uint8_t>(value));
     return;
   }
   // Anything else: a zero byte, and the character is read normally.
-  append(0);
+  append(cx, 0);
 }
 
-void literal() {
-  Token& k = t();
+void literal(Context& cx) {
+  Token& k = t(cx);
   uint8_t quote = k.current;
   k.token_class = quote == '"' ? kTokenString : kTokenCharacter;
-  take();
-  while (g.filter.string_state != kOutsideLiteral) {
+  take(cx);
+  while (cx.filter.string_state != kOutsideLiteral) {
     if (k.current == '\\' && k.escapes) {
-      escape_sequence();
+      escape_sequence(cx);
     } else {
-      take();
+      take(cx);
     }
   }
   if (k.current == quote) {
-    take();
+    take(cx);
   } else {
-    append(quote);  // ended by its line end
+    append(cx, quote);  // ended by its line end
   }
 }
 
-void number() {
-  Token& k = t();
+void number(Context& cx) {
+  Token& k = t(cx);
   k.token_class = kTokenNumber;
   bool sign_taken = false;
   for (;;) {
     uint8_t c = k.current;
     if (kNumberCharacters(c)) {
-      take_run(kNumberCharacters);
+      take_run(cx, kNumberCharacters);
     } else if ((c == '+' || c == '-') && !sign_taken && k.length > 0 &&
                (k.text[k.length - 1] == 'e' || k.text[k.length - 1] == 'E')) {
       sign_taken = true;
-      take();
+      take(cx);
     } else {
       break;
     }
   }
-  lower_text(0);
+  lower_text(cx, 0);
 }
 
-void identifier() {
-  Token& k = t();
+void identifier(Context& cx) {
+  Token& k = t(cx);
   k.token_class = kTokenIdentifier;
-  take_run(kNameCharacters);
+  take_run(cx, kNameCharacters);
 }
 
-void directive() {
-  Token& k = t();
+void directive(Context& cx) {
+  Token& k = t(cx);
   k.token_class = kTokenDirective;
-  take();
-  if (k.current == ' ') advance();
+  take(cx);
+  if (k.current == ' ') advance(cx);
   // The name ends where a name cannot go on, so that "#if(1)" and
   // "#include<a.h>" are the directives they are in C.
-  if (kNameCharacters(k.current)) take_run(kNameCharacters);
-  lower_text(1);
-  if (k.current == ' ') advance();
+  if (kNameCharacters(k.current)) take_run(cx, kNameCharacters);
+  lower_text(cx, 1);
+  if (k.current == ' ') advance(cx);
 }
 
-void op(uint8_t first) {
-  Token& k = t();
+void op(Context& cx, uint8_t first) {
+  Token& k = t(cx);
   k.token_class = kTokenOperator;
-  take();
+  take(cx);
   uint8_t c = k.current;
   switch (first) {
     case '!': case '%': case '^': case '*': case '/': case '=':
-      if (c == '=') take();
+      if (c == '=') take(cx);
       break;
     case '&': case '+': case '|':
-      if (c == '=' || c == first) take();
+      if (c == '=' || c == first) take(cx);
       break;
     case '<': case '>':
       if (c == '=') {
-        take();
+        take(cx);
       } else if (c == first) {
-        take();
-        if (k.current == '=') take();
+        take(cx);
+        if (k.current == '=') take(cx);
       }
       break;
     case '-':
-      if (c == '>' || c == '-') take();
+      if (c == '>' || c == '-') take(cx);
       break;
     default:
       break;
   }
 }
 
-void dot() {
-  Token& k = t();
-  take();
+void dot(Context& cx) {
+  Token& k = t(cx);
+  take(cx);
   if (is_digit(k.current)) {
-    number();
+    number(cx);
     return;
   }
   if (k.current == '.') {
-    advance();
+    advance(cx);
     if (k.current == '.') {
-      append('.');
-      append('.');
-      advance();
+      append(cx, '.');
+      append(cx, '.');
+      advance(cx);
       k.token_class = kTokenPunctuator;
       return;
     }
@@ -242,67 +267,67 @@ void dot() {
 
 }  // namespace
 
-void start_tokenizer() {
-  g.token.held = 0;
-  g.token.previous = '\n';
-  g.token.current = filtered_char();
+void start_tokenizer(Context& cx) {
+  cx.token.held = 0;
+  cx.token.previous = '\n';
+  cx.token.current = filtered_char(cx);
 }
 
-void next_token() {
-  Token& k = t();
+void next_token(Context& cx) {
+  Token& k = t(cx);
   k.token_class = kTokenOther;
   k.length = 0;
   uint8_t c = k.current;
   if (c == '.') {
-    dot();
+    dot(cx);
   } else if (c == 'L') {
-    take();
+    take(cx);
     if (k.current == '"' || k.current == '\'') {
-      literal();
+      literal(cx);
     } else {
-      identifier();
+      identifier(cx);
     }
   } else if (is_digit(c)) {
-    number();
+    number(cx);
   } else if (is_letter(c) || c == '_') {
-    identifier();
+    identifier(cx);
   } else if (c == ' ') {
     k.token_class = kTokenSpace;
-    take();
+    take(cx);
   } else if (c == '#' && k.previous == '\n') {
-    directive();
+    directive(cx);
   } else if (c == '#') {
     // With -A a "#" is an ordinary character.
-    if (g.options.hash_operators) {
+    if (cx.options.hash_operators) {
       k.token_class = kTokenHashOperator;
-      take();
-      if (k.current == '#') take();
+      take(cx);
+      if (k.current == '#') take(cx);
     } else {
-      take();
+      take(cx);
     }
   } else if (c == '!' || c == '%' || c == '^' || c == '*' || c == '/' || c == '=' || c == '~' ||
              c == '?' || c == '&' || c == '+' || c == '|' || c == '<' || c == '>' || c == '-') {
-    op(c);
+    op(cx, c);
   } else if (c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}' || c == ',' ||
              c == ';' || c == ':') {
     k.token_class = kTokenPunctuator;
-    take();
+    take(cx);
   } else if (c == '"' || c == '\'') {
-    literal();
+    literal(cx);
   } else if (c == '\n') {
     k.token_class = kTokenEndOfLine;
-    take();
+    take(cx);
   } else if (c == kEndOfInput) {
     k.token_class = kTokenEndOfInput;
-    take();
+    take(cx);
   } else {
-    take();
+    take(cx);
   }
 }
 
-void next_non_space_token() {
-  next_token();
-  if (g.token.token_class == kTokenSpace) next_token();
+void next_non_space_token(Context& cx) {
+  next_token(cx);
+  if (cx.token.token_class == kTokenSpace) next_token(cx);
 }
 
 }  // namespace qx::cvthdr

@@ -4,9 +4,11 @@
 
 namespace qx::cvthdr {
 
+struct Context;
+
 // Reads the first character of a freshly opened file (the tokenizer then
 // stands on it, after a line feed).
-void start_tokenizer();
+void start_tokenizer(Context& cx);
 
 // Forms the next token from the current character on and leaves the
 // character after it current. Classes: see TokenClass. A directive is "#"
@@ -14,9 +16,9 @@ void start_tokenizer();
 // are skipped); numbers are in lower case; literals keep their quotes and
 // have their escapes resolved (while g.token.escapes is set); a text
 // longer than 100 characters is cut.
-void next_token();
+void next_token(Context& cx);
 
 // The next token, and once more when that was white space.
-void next_non_space_token();
+void next_non_space_token(Context& cx);
 
 }  // namespace qx::cvthdr

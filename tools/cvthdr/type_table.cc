@@ -1,8 +1,7 @@
-#include "tools/cvthdr/type_table.h"
-
 #include <cstring>
 
-#include "tools/cvthdr/state.h"
+#include "tools/cvthdr/context.h"
+#include "tools/cvthdr/type_table.h"
 
 namespace qx::cvthdr {
 
@@ -13,7 +12,9 @@ const uint8_t k32[16] = {1, 2, 4, 4, 8, 8, 4, 4, 1, 2, 4, 4, 8, 8, 4, 4};
 
 }  // namespace
 
-void load_type_table(int bits) { std::memcpy(g.types.bytes, bits == 16 ? k16 : k32, 16); }
+void load_type_table(Context& cx, int bits) {
+  std::memcpy(cx.types.bytes, bits == 16 ? k16 : k32, 16);
+}
 
 int type_word_index(const std::string& word) {
   static const char* const kWords[] = {"char", "short", "int", "long", "dlfloat", "dfloat",
@@ -23,14 +24,16 @@ int type_word_index(const std::string& word) {
   return -1;
 }
 
-void set_type_size(int index, uint32_t value) { g.types.bytes[index] = static_cast<uint8_t>(value); }
-
-void set_type_alignment(int index, uint32_t value) {
-  g.types.bytes[8 + index] = static_cast<uint8_t>(value);
+void set_type_size(Context& cx, int index, uint32_t value) {
+  cx.types.bytes[index] = static_cast<uint8_t>(value);
 }
 
-void save_type_table() { g.saved_types = g.types; }
+void set_type_alignment(Context& cx, int index, uint32_t value) {
+  cx.types.bytes[8 + index] = static_cast<uint8_t>(value);
+}
 
-void restore_type_table() { g.types = g.saved_types; }
+void save_type_table(Context& cx) { cx.saved_types = cx.types; }
+
+void restore_type_table(Context& cx) { cx.types = cx.saved_types; }
 
 }  // namespace qx::cvthdr

@@ -1,7 +1,0 @@
-#include "tools/cvthdr/pipeline.h"
-
-namespace qx::cvthdr {
-
-Pipeline pipeline = {};
-
-}  // namespace qx::cvthdr

@@ -4,6 +4,7 @@
 #include "filehandler/frontend/handler_states.h"
 #include "filehandler/frontend/line_sequential/ls_handler.h"
 #include "filehandler/frontend/open_file_lists.h"
+#include "filehandler/frontend/relative/rel_handler.h"
 #include "filehandler/frontend/support_entries.h"
 #include "runtime/big_endian.h"
 #include "runtime/rt_error.h"
@@ -30,6 +31,9 @@ void line_sequential(uint16_t op, Fcd* fcd) {
   rt::set_file_error_status(as74 == kStatusOk ? 0 : as74.key2);
 }
 
+// Entry 3: the built-in relative handler.
+void relative(uint16_t op, Fcd* fcd) { builtin::report(fcd, relative_handler(op, fcd)); }
+
 // Entries 2, 6, 7, 8: the file-handler module, then the status conversion.
 void module_relay(uint16_t op, Fcd* fcd) {
   uint8_t code[2] = {static_cast<uint8_t>(op >> 8), static_cast<uint8_t>(op)};
@@ -51,7 +55,7 @@ void sort_files(uint16_t op, Fcd* fcd) {
 }
 
 const Handler kHandlers[10] = {
-    line_sequential, nullptr, module_relay, nullptr, sort_files,
+    line_sequential, nullptr, module_relay, relative, sort_files,
     line_sequential, module_relay, module_relay, module_relay, sort_files,
 };
 

@@ -1,0 +1,109 @@
+#include "filehandler/frontend/relative/rel_file.h"
+
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+
+#include "filehandler/frontend/builtin_files/record_locking.h"
+#include "platform/file.h"
+
+namespace qx::fh::rel {
+
+namespace {
+
+std::unordered_map<const Fcd*, std::unique_ptr<RelFile>>& files() {
+  static std::unordered_map<const Fcd*, std::unique_ptr<RelFile>> map;
+  return map;
+}
+
+}  // namespace
+
+RelFile* find_file(const Fcd* fcd) {
+  auto it = files().find(fcd);
+  return it == files().end() ? nullptr : it->second.get();
+}
+
+RelFile& new_file(const Fcd* fcd) {
+  auto& slot = files()[fcd];
+  slot.reset(new RelFile);
+  return *slot;
+}
+
+void forget_file(const Fcd* fcd) { files().erase(fcd); }
+
+void release_io_locks() {
+  for (auto& entry : files())
+    if (entry.second->mode == kOpenIo && entry.second->os.slot > 2)
+      builtin::release_record_locks(entry.second->os.slot);
+}
+
+SlotRead read_slot_at(RelFile& file, uint64_t offset, Outcome* failure) {
+  size_t got = 0;
+  platform::OsError e =
+      platform::read_file_at(file.os.handle, offset, file.slot.data(), file.slot.size(), &got);
+  if (e != platform::kOk) {
+    *failure = builtin::os_failure(e);
+    return SlotRead::kError;
+  }
+  if (got == 0) return SlotRead::kEnd;
+  if (got < file.slot.size()) return SlotRead::kPartial;
+  return file.present() ? SlotRead::kPresent : SlotRead::kEmpty;
+}
+
+SlotRead read_slot(RelFile& file, uint32_t k, Outcome* failure) {
+  return read_slot_at(file, file.offset_of(k), failure);
+}
+
+uint32_t refresh_slot_count(RelFile& file, Fcd* fcd) {
+  uint64_t size = 0;
+  if (platform::file_size(file.os.handle, &size) != platform::kOk) size = 0;
+  uint64_t count = size / file.slot_size;
+  uint32_t n = count > kLargestKey ? kLargestKey : static_cast<uint32_t>(count);
+  builtin::set_known_slots(*fcd, n);
+  return n;
+}
+
+SlotStatus slot_status(RelFile& file, Fcd* fcd, uint32_t k, Outcome* failure) {
+  if (k > builtin::known_slots(*fcd) && k > refresh_slot_count(file, fcd))
+    return SlotStatus::kBeyondEnd;
+  // Only the marker decides; its last byte is the slot's last byte.
+  uint8_t last = 0;
+  size_t got = 0;
+  platform::OsError e =
+      platform::read_file_at(file.os.handle, file.offset_of(k) + file.slot_size - 1, &last, 1, &got);
+  if (e != platform::kOk) {
+    *failure = builtin::os_failure(e);
+    return SlotStatus::kError;
+  }
+  if (got == 0) return SlotStatus::kBeyondEnd;
+  return last != 0 ? SlotStatus::kPresent : SlotStatus::kEmpty;
+}
+
+Outcome write_record_slot(RelFile& file, const Fcd* fcd, uint64_t offset) {
+  uint8_t* s = file.slot.data();
+  if (fcd->record_area)
+    std::memcpy(s, fcd->record_area, file.record_length);
+  else
+    std::memset(s, ' ', file.record_length);
+  if (file.marker_length == 2) s[file.record_length] = 0x0D;
+  s[file.slot.size() - 1] = 0x0A;
+  size_t written = 0;
+  platform::OsError e = platform::write_file_at(file.os.handle, offset, s, file.slot.size(), &written);
+  if (e == platform::kOk && written != file.slot.size()) e = platform::kErrorDiskFull;
+  return e == platform::kOk ? builtin::ok() : builtin::os_failure(e);
+}
+
+Outcome write_empty_slot(RelFile& file, uint64_t offset) {
+  std::memset(file.slot.data(), 0, file.slot.size());
+  size_t written = 0;
+  platform::OsError e =
+      platform::write_file_at(file.os.handle, offset, file.slot.data(), file.slot.size(), &written);
+  if (e == platform::kOk && written != file.slot.size()) e = platform::kErrorDiskFull;
+  return e == platform::kOk ? builtin::ok() : builtin::os_failure(e);
+}
+
+void deliver(const RelFile& file, Fcd* fcd) {
+  if (fcd->record_area) std::memcpy(fcd->record_area, file.slot.data(), file.record_length);
+}
+
+}  // namespace qx::fh::rel

@@ -1,0 +1,76 @@
+// The per-file state of the built-in relative handler and its slot I/O.
+//
+// Record k lives in slot k: the L bytes of the record, then a marker of
+// 0x0D 0x0A (or 0x0A alone with status-type bit 3). A slot whose last byte
+// is 0 holds no record. What the program sees (current record number, slot
+// count, last action, lock flags, record address) lives in the FCD; the
+// rest is kept here, one record per open FCD.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "filehandler/fcd.h"
+#include "filehandler/frontend/builtin_files/builtin_fcd.h"
+#include "filehandler/frontend/builtin_files/open_file.h"
+
+namespace qx::fh::rel {
+
+using builtin::Outcome;
+
+// The largest relative key whose slot the handler addresses: keys are
+// signed 32-bit numbers to the program.
+constexpr uint32_t kLargestKey = 0x7FFFFFFFu;
+
+struct RelFile {
+  builtin::OpenedFile os;
+  uint8_t mode = kClosed;
+  uint32_t record_length = 0;  // L
+  uint32_t marker_length = 2;  // M
+  uint64_t slot_size = 0;      // S = L + M
+  std::vector<uint8_t> slot;   // one slot's bytes, read or to be written
+
+  uint64_t offset_of(uint32_t k) const { return static_cast<uint64_t>(k - 1) * slot_size; }
+  bool present() const { return slot.back() != 0; }
+};
+
+RelFile* find_file(const Fcd* fcd);
+RelFile& new_file(const Fcd* fcd);
+void forget_file(const Fcd* fcd);
+// COMMIT and ROLLBACK: every file open I-O gives up its record locks.
+void release_io_locks();
+
+enum class SlotRead { kPresent, kEmpty, kEnd, kPartial, kError };
+
+// Reads slot k into file.slot.
+SlotRead read_slot(RelFile& file, uint32_t k, Outcome* failure);
+// Reads the slot at a byte position (READ DIRECT, record-address mode).
+SlotRead read_slot_at(RelFile& file, uint64_t offset, Outcome* failure);
+
+enum class SlotStatus { kBeyondEnd, kEmpty, kPresent, kError };
+
+// The status of slot k; the slot count in the FCD is refreshed from the
+// file size first when k lies beyond it.
+SlotStatus slot_status(RelFile& file, Fcd* fcd, uint32_t k, Outcome* failure);
+
+// Refreshes bytes 27-30 from the file size and returns the count.
+uint32_t refresh_slot_count(RelFile& file, Fcd* fcd);
+
+// Writes file.slot (data from the record area, then the marker) at `offset`.
+Outcome write_record_slot(RelFile& file, const Fcd* fcd, uint64_t offset);
+// Writes S zero bytes at `offset`.
+Outcome write_empty_slot(RelFile& file, uint64_t offset);
+
+// Copies the data bytes of file.slot into the record area.
+void deliver(const RelFile& file, Fcd* fcd);
+
+Outcome rel_open(uint8_t mode, Fcd* fcd);
+Outcome rel_close(uint8_t second, Fcd* fcd);
+Outcome rel_read(uint8_t second, Fcd* fcd);
+Outcome rel_start(uint8_t second, Fcd* fcd);
+Outcome rel_write(Fcd* fcd);
+Outcome rel_rewrite_or_delete(bool rewrite, Fcd* fcd);
+Outcome rel_get_position(Fcd* fcd);
+Outcome rel_unlock(uint8_t second, Fcd* fcd);
+
+}  // namespace qx::fh::rel

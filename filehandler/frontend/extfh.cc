@@ -4,6 +4,7 @@
 #include "filehandler/frontend/handler_states.h"
 #include "filehandler/frontend/line_sequential/ls_handler.h"
 #include "filehandler/frontend/open_file_lists.h"
+#include "filehandler/frontend/record_sequential/rs_handler.h"
 #include "filehandler/frontend/relative/rel_handler.h"
 #include "filehandler/frontend/support_entries.h"
 #include "runtime/big_endian.h"
@@ -31,6 +32,11 @@ void line_sequential(uint16_t op, Fcd* fcd) {
   rt::set_file_error_status(as74 == kStatusOk ? 0 : as74.key2);
 }
 
+// Entry 1: the built-in record-sequential handler.
+void record_sequential(uint16_t op, Fcd* fcd) {
+  builtin::report(fcd, record_sequential_handler(op, fcd));
+}
+
 // Entry 3: the built-in relative handler.
 void relative(uint16_t op, Fcd* fcd) { builtin::report(fcd, relative_handler(op, fcd)); }
 
@@ -55,7 +61,7 @@ void sort_files(uint16_t op, Fcd* fcd) {
 }
 
 const Handler kHandlers[10] = {
-    line_sequential, nullptr, module_relay, relative, sort_files,
+    line_sequential, record_sequential, module_relay, relative, sort_files,
     line_sequential, module_relay, module_relay, module_relay, sort_files,
 };
 

@@ -92,6 +92,16 @@ Outcome open_disk(const Fcd& fcd, const std::string& path, const OpenRequest& re
   return os_failure(err);
 }
 
+Outcome take_slot(OpenedFile* file, Outcome o) {
+  file->disk = !file->piped && platform::file_type(file->handle) == platform::FileType::kDisk;
+  file->slot = lib::acquire_slot(file->handle);
+  if (file->slot == lib::kNoSlot) {
+    close_opened(file);
+    return error(14);
+  }
+  return o;
+}
+
 }  // namespace
 
 bool take_suffix(std::string* name, bool record_sequential, Suffix* suffix) {
@@ -172,13 +182,24 @@ Outcome open_named(const Fcd& fcd, const std::string& name, const OpenRequest& r
       return error(34);
   }
   if (failed(o) || file->not_present) return o;
-  file->disk = !file->piped && platform::file_type(file->handle) == platform::FileType::kDisk;
-  file->slot = lib::acquire_slot(file->handle);
-  if (file->slot == lib::kNoSlot) {
-    close_opened(file);
-    return error(14);
-  }
-  return o;
+  return take_slot(file, o);
+}
+
+Outcome open_path(const Fcd& fcd, const std::string& path, const OpenRequest& request,
+                  OpenedFile* file) {
+  Outcome o = open_disk(fcd, path, request, file);
+  if (failed(o) || file->not_present) return o;
+  return take_slot(file, o);
+}
+
+std::string mapped_name(const Fcd& fcd, const std::string& name, uint8_t mode) {
+  rt::MappedFileName mapped;
+  int kind = rt::map_file_name(name, (fcd.file_options & kFileMapFlag128) != 0,
+                               mode == kOpenOutput, &mapped);
+  std::string target = name;
+  if (kind == rt::kMapName || kind == rt::kMapDataDirectory) target = mapped.names[0];
+  if (!target.empty() && (target[0] == '$' || target[0] == '-')) target.erase(0, 1);
+  return target;
 }
 
 Outcome close_opened(OpenedFile* file) {

@@ -55,6 +55,14 @@ struct OpenRequest {
 Outcome open_named(const Fcd& fcd, const std::string& name, const OpenRequest& request,
                    OpenedFile* file);
 
+// Opens the disk file `path` as open_named does, without mapping it.
+Outcome open_path(const Fcd& fcd, const std::string& path, const OpenRequest& request,
+                  OpenedFile* file);
+
+// `name` as the file-name mapper gives it for a disk file (unchanged for
+// the other kinds), without a leading "$" or "-".
+std::string mapped_name(const Fcd& fcd, const std::string& name, uint8_t mode);
+
 // Closes what open_named opened: record locks of the slot, the slot, the
 // handle (standard streams stay open), a started command.
 Outcome close_opened(OpenedFile* file);

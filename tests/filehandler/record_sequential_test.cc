@@ -37,9 +37,6 @@ class Seq : public FcdFile {
   explicit Seq(const std::string& name, uint16_t length = 10)
       : FcdFile(name, length, kRecordSequential) {}
   std::string text(size_t n = 10) { return record().substr(0, n); }
-  uint32_t current() {
-    return qx::load_be32(reinterpret_cast<uint8_t*>(&fcd()) + 20);
-  }
 };
 
 std::string records(const std::vector<std::string>& texts, size_t length = 10) {
@@ -187,8 +184,8 @@ TEST(RecordSequentialBuiltin, StepsAndPosition) {
   EXPECT_EQ(f.op(kOpStepNext), "00");
   EXPECT_EQ(f.text(2), "R2");
   EXPECT_EQ(qx::load_be32(f.fcd().record_address), 10u);
-  EXPECT_EQ(f.current(), 0u) << "steps leave the record number alone";
-  EXPECT_EQ(f.op(kOpReadNext), "00");
+  EXPECT_EQ(f.op(kOpReadNext), "00") << "steps leave the record number alone";
+  EXPECT_EQ(f.text(2), "R1");
   EXPECT_EQ(f.op(kOpReadNext), "00");
   EXPECT_EQ(f.text(2), "R2");
   EXPECT_EQ(f.op(kOpGetPosition), "00");

@@ -1,8 +1,6 @@
-// The FCD bytes that the built-in record-sequential and relative handlers
-// keep for the program, beyond the fields fcd.h names for every handler.
-//
-// These bytes are reserved (or mean something else) for the module; the
-// built-in handlers give them the meanings below while a file is open.
+// What the built-in record-sequential and relative handlers share: the
+// per-file state they keep beside the FCD, their bit names, and the
+// outcome of an operation.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +12,7 @@ namespace qx::fh::builtin {
 
 constexpr uint32_t kAllBits = 0xFFFFFFFFu;
 
-// Lock flags of the open file (byte 15).
+// Lock flags of an open file: the program's lock bits as taken at OPEN.
 constexpr uint8_t kFlagExclusive = 0x01;
 constexpr uint8_t kFlagAutomatic = 0x02;
 constexpr uint8_t kFlagManual = 0x04;
@@ -23,10 +21,9 @@ constexpr uint8_t kFlagRetry = 0x20;
 constexpr uint8_t kFlagLockWritten = 0x40;
 constexpr uint8_t kFlagKeepLocks = 0x80;
 
-// File options (byte 25) the built-in handlers read besides fcd.h's.
+// File option bit 2 (byte 25): on record and relative files, lock
+// matching and skip-on-lock.
 constexpr uint8_t kFileSkipOnLock = 0x04;
-constexpr uint8_t kFileNoCreate = 0x20;
-constexpr uint8_t kFileNotPresent = 0x40;
 
 // Last action (byte 35).
 constexpr uint8_t kActionOpen = 1;
@@ -40,21 +37,19 @@ constexpr uint8_t kActionWrite = 128;
 constexpr uint8_t kActionStepForward = 130;
 constexpr uint8_t kActionStepBackward = 131;
 
-// Option byte 93.
-constexpr uint8_t kOptNoReadLocks = 0x01;
-constexpr uint8_t kOptNumberFromAddress = 0x20;
-constexpr uint8_t kOptByAddress = 0x40;
-constexpr uint8_t kOptWriteThrough = 0x80;
+// Access option bit 5 (byte 93): on record and relative files, writes
+// (and READ RANDOM, REWRITE, DELETE) set the current record number from the
+// record address.
+constexpr uint8_t kAccessNumberFromAddress = 0x20;
 
-uint8_t& lock_flags(Fcd& fcd);             // byte 15
-uint32_t current_record(const Fcd& fcd);   // bytes 20-23
-void set_current_record(Fcd& fcd, uint32_t n);
-uint32_t known_slots(const Fcd& fcd);      // bytes 27-30
-void set_known_slots(Fcd& fcd, uint32_t n);
-uint16_t line_number(const Fcd& fcd);      // bytes 31-32
-void set_line_number(Fcd& fcd, uint16_t n);
-uint8_t& last_action(Fcd& fcd);            // byte 35
-uint8_t& os_slot_byte(Fcd& fcd);           // byte 42
+// What the built-in record and relative handlers keep for an open file
+// besides the FCD's named fields.
+struct OpenState {
+  uint32_t current_record = 0;  // 0 before the first record; all bits set at end
+  uint32_t known_slots = 0;     // relative files: the slots known to the handler
+  uint8_t lock_flags = 0;       // see the kFlag... bits
+  uint16_t line_number = 1;     // printer files: the current line
+};
 
 // The record address (bytes 72-75) for a 64-bit position: positions that
 // do not fit four bytes are reported as all bits set ("no address").
@@ -63,9 +58,9 @@ uint32_t record_address(const Fcd& fcd);
 
 inline bool has_status_item(const Fcd& fcd) { return (fcd.access_mode & 0x80) != 0; }
 inline uint8_t access_kind(const Fcd& fcd) { return fcd.access_mode & 0x7F; }
-constexpr uint8_t kAccessSequential = 0;
-constexpr uint8_t kAccessRandom = 4;
-constexpr uint8_t kAccessDynamic = 8;
+constexpr uint8_t kSequentialAccess = 0;
+constexpr uint8_t kRandomAccess = 4;
+constexpr uint8_t kDynamicAccess = 8;
 
 // What an operation ended with: a handler state and, for kStateError, the
 // number that becomes key 2.

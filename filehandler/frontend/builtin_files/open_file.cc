@@ -53,7 +53,7 @@ Outcome open_disk(const Fcd& fcd, const std::string& path, const OpenRequest& re
   if (lib::breaks_component_rule(path)) return error(188);
   platform::OpenOptions opt;
   opt.share = request.exclusive ? 0 : kShareBoth;
-  opt.write_through = (option_byte(fcd, 93) & kOptWriteThrough) != 0;
+  opt.write_through = (fcd.access_options & kAccessWriteThrough) != 0;
   switch (request.mode) {
     case kOpenInput:
       opt.access = platform::kAccessRead;
@@ -126,7 +126,7 @@ bool take_suffix(std::string* name, bool record_sequential, Suffix* suffix) {
 
 bool retry_applies(const Fcd& fcd) {
   if (!(fcd.lock_mode & kLockRetry)) return false;
-  return !(rt::noretry_on_decl() && (option_byte(fcd, 89) & 0x01) && has_status_item(fcd));
+  return !(rt::noretry_on_decl() && (fcd.error_options & 0x01) && has_status_item(fcd));
 }
 
 uint8_t open_lock_flags(const Fcd& fcd, uint8_t mode) {
@@ -136,19 +136,6 @@ uint8_t open_lock_flags(const Fcd& fcd, uint8_t mode) {
     flags = kFlagExclusive;
   if (retry_applies(fcd)) flags |= kFlagRetry;
   return flags;
-}
-
-std::string fcd_name(const Fcd& fcd) {
-  uint32_t length = load_be16(fcd.name_length);
-  if (length > 255) length = 255;
-  std::string name;
-  if (!fcd.file_name) return name;
-  for (uint32_t i = 0; i < length; ++i) {
-    char c = fcd.file_name[i];
-    if (c == ' ' || c == '\0') break;
-    name += c;
-  }
-  return name;
 }
 
 Outcome open_named(const Fcd& fcd, const std::string& name, const OpenRequest& request,

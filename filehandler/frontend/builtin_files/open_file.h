@@ -67,7 +67,4 @@ std::string mapped_name(const Fcd& fcd, const std::string& name, uint8_t mode);
 // handle (standard streams stay open), a started command.
 Outcome close_opened(OpenedFile* file);
 
-// The name of the FCD: its name area up to the first space or NUL.
-std::string fcd_name(const Fcd& fcd);
-
 }  // namespace qx::fh::builtin

@@ -35,6 +35,7 @@ struct Volumes {
 
 struct RsFile {
   builtin::OpenedFile os;
+  builtin::OpenState st;
   RecordIo io;
   uint8_t mode = kClosed;  // 0-3, or kModeReversed
   uint32_t length = 0;     // L

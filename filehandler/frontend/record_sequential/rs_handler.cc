@@ -8,7 +8,7 @@ namespace qx::fh {
 builtin::Outcome record_sequential_handler(uint16_t op, Fcd* fcd) {
   using namespace rs;
   uint8_t second = static_cast<uint8_t>(op);
-  bool by_address = (option_byte(*fcd, 93) & builtin::kOptByAddress) != 0;
+  bool by_address = (fcd->access_options & kAccessRecordAddressInput) != 0;
   if (second <= 5 || second == 8) return rs_open(second, fcd);
   switch (second) {
     case 128: case 129: case 130: case 132: case 133: case 134:

@@ -22,7 +22,7 @@ uint8_t rs_lock_flags(const Fcd& fcd, uint8_t mode) {
 
 bool wants_buffer(const RsFile& file, const Fcd& fcd, bool exclusive) {
   if (!file.os.disk || file.os.standard_stream) return false;
-  if (option_byte(fcd, 93) & kOptWriteThrough) return false;
+  if (fcd.access_options & kAccessWriteThrough) return false;
   return exclusive || (file.mode == kOpenInput && fcd.lock_mode == 0) ||
          (file.mode == kModeReversed && fcd.lock_mode == 0);
 }
@@ -30,13 +30,13 @@ bool wants_buffer(const RsFile& file, const Fcd& fcd, bool exclusive) {
 }  // namespace
 
 Outcome rs_open(uint8_t second, Fcd* fcd) {
-  if (option_byte(*fcd, 94) & 0x01) return state(kStateClosedWithLock);
+  if (fcd->close_options & 0x01) return state(kStateClosedWithLock);
   if (fcd->open_mode != kClosed) return state(kStateAlreadyOpen);
   fcd->file_options &= static_cast<uint8_t>(~kFileNotPresent);
   bool reversed = second == 8;
   uint8_t mode = reversed ? static_cast<uint8_t>(kOpenInput) : static_cast<uint8_t>(second & 0x83);
   if (mode > kOpenExtend) return error(161);
-  std::string name = fcd_name(*fcd);
+  std::string name = fcd_file_name(*fcd);
   if (name.empty()) return error(104);
   if (name.size() > 260) rt::raise_error(188);
   Suffix suffix;
@@ -88,7 +88,7 @@ Outcome rs_open(uint8_t second, Fcd* fcd) {
     file.io.attach(file.os.handle, file.os.disk, buffer);
   }
 
-  set_current_record(*fcd, 0);
+  file.st.current_record = 0;
   set_record_address(*fcd, 0);
   uint64_t size = 0;
   if (file.os.disk && !multi_unit) platform::file_size(file.os.handle, &size);
@@ -98,7 +98,7 @@ Outcome rs_open(uint8_t second, Fcd* fcd) {
       forget_file(fcd);
       return error(185);
     }
-    set_current_record(*fcd, static_cast<uint32_t>(size / length + 1));
+    file.st.current_record = static_cast<uint32_t>(size / length + 1);
   }
   if (mode == kOpenExtend) file.write_position = size;
   if (file.printer && (mode == kOpenOutput || mode == kOpenExtend)) {
@@ -111,11 +111,11 @@ Outcome rs_open(uint8_t second, Fcd* fcd) {
       return os_failure(e);
     }
     ++file.write_position;
-    set_line_number(*fcd, 1);
+    file.st.line_number = 1;
   }
-  lock_flags(*fcd) = flags;
-  os_slot_byte(*fcd) = static_cast<uint8_t>(file.os.slot);
-  last_action(*fcd) = kActionOpen;
+  file.st.lock_flags = flags;
+  fcd->os_slot = static_cast<uint8_t>(file.os.slot);
+  fcd->last_action = kActionOpen;
   fcd->open_mode = mode;
   if (file.os.created) return state(kStateOptionalMissing);
   if (second == 4 && !multi_unit) return state(kStateNotMultiUnit);
@@ -147,8 +147,8 @@ Outcome rs_close(uint8_t second, Fcd* fcd) {
   }
   forget_file(fcd);
   fcd->open_mode = kClosed;
-  last_action(*fcd) = kActionClose;
-  if (second == 129) option_byte(*fcd, 94) |= 0x01;
+  fcd->last_action = kActionClose;
+  if (second == 129) fcd->close_options |= 0x01;
   return result;
 }
 

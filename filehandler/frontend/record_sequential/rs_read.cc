@@ -27,15 +27,15 @@ Kind kind_of(uint8_t second) {
 
 bool not_present(const Fcd& fcd) { return (fcd.file_options & kFileNotPresent) != 0; }
 
-Outcome at_end(Fcd* fcd) {
-  set_current_record(*fcd, kAllBits);
+Outcome at_end(OpenState& st) {
+  st.current_record = kAllBits;
   return state(kStateAtEnd);
 }
 
 LockStep read_lock_step(const RsFile& file, const Fcd& fcd, uint8_t option) {
-  uint8_t flags = lock_flags(const_cast<Fcd&>(fcd));
+  uint8_t flags = file.st.lock_flags;
   if (!locks_records(flags) || !file.os.disk) return LockStep::kNone;
-  if (option_byte(fcd, 93) & kOptNoReadLocks) return LockStep::kNone;
+  if (fcd.access_options & kAccessNoLockTest) return LockStep::kNone;
   uint8_t request = flags & option;
   if (file.mode != kOpenIo) request &= static_cast<uint8_t>(~kFlagRecordLocks);
   return (request & kFlagRecordLocks) ? LockStep::kLock : LockStep::kTest;
@@ -48,18 +48,18 @@ uint64_t file_size_of(const RsFile& file) {
 }
 
 Outcome read_once(Kind kind, uint8_t option, RsFile& file, Fcd* fcd) {
-  uint32_t current = current_record(*fcd);
+  uint32_t current = file.st.current_record;
   uint64_t length = file.length;
-  bool by_address = (option_byte(*fcd, 93) & kOptByAddress) && record_address(*fcd) != kAllBits;
+  bool by_address = (fcd->access_options & kAccessRecordAddressInput) && record_address(*fcd) != kAllBits;
   bool positioned = file.os.disk && !file.multi_unit;
   uint32_t n = 0;  // the record to read
   uint64_t offset = 0;
   switch (kind) {
     case Kind::kNext:
       if (current & 0x80000000u) return state(kStateNoValidNext);
-      if (not_present(*fcd)) return at_end(fcd);
+      if (not_present(*fcd)) return at_end(file.st);
       if (file.mode == kModeReversed) {
-        if (current <= 1) return at_end(fcd);
+        if (current <= 1) return at_end(file.st);
         n = current - 1;
       } else {
         n = current + 1;
@@ -67,14 +67,14 @@ Outcome read_once(Kind kind, uint8_t option, RsFile& file, Fcd* fcd) {
       offset = by_address ? record_address(*fcd) : (n - 1) * length;
       break;
     case Kind::kDirect:
-      if (not_present(*fcd)) return at_end(fcd);
+      if (not_present(*fcd)) return at_end(file.st);
       if (current & 0x80000000u) return state(kStateNoValidNext);
       offset = record_address(*fcd);
       n = static_cast<uint32_t>(offset / length + 1);
       break;
     default: {
       uint32_t start;
-      if (last_action(*fcd) > 128) {
+      if (fcd->last_action > 128) {
         start = static_cast<uint32_t>(record_address(*fcd) / length + 1);
       } else {
         if (current & 0x80000000u) return state(kStateNoValidNext);
@@ -82,14 +82,14 @@ Outcome read_once(Kind kind, uint8_t option, RsFile& file, Fcd* fcd) {
       }
       if (kind == Kind::kStepFirst) start = 0;
       if (kind == Kind::kStepLast) start = static_cast<uint32_t>(file_size_of(file) / length + 1);
-      if (not_present(*fcd)) return at_end(fcd);
+      if (not_present(*fcd)) return at_end(file.st);
       bool forward = kind == Kind::kStepNext || kind == Kind::kStepFirst;
-      last_action(*fcd) = forward ? 129 : kActionStepBackward;
+      fcd->last_action = forward ? 129 : kActionStepBackward;
       if (forward) {
         n = start + 1;
         offset = (n - 1) * length;
       } else {
-        if (start <= 1) return at_end(fcd);
+        if (start <= 1) return at_end(file.st);
         n = start - 1;
         offset = by_address ? record_address(*fcd) : (n - 1) * length;
       }
@@ -97,7 +97,7 @@ Outcome read_once(Kind kind, uint8_t option, RsFile& file, Fcd* fcd) {
     }
   }
 
-  uint8_t flags = lock_flags(*fcd);
+  uint8_t flags = file.st.lock_flags;
   bool locking = locks_records(flags) && file.os.disk;
   SemaphoreHold semaphore(file.os.slot, locking);
   if (failed(semaphore.outcome())) return semaphore.outcome();
@@ -107,21 +107,21 @@ Outcome read_once(Kind kind, uint8_t option, RsFile& file, Fcd* fcd) {
     bool end = false;
     Outcome o = volume_data(file, fcd, &end);
     if (failed(o)) return o;
-    if (end) return at_end(fcd);
+    if (end) return at_end(file.st);
     offset = file.volumes.position;
   }
   size_t got = 0;
   platform::OsError e = file.io.read(positioned || file.multi_unit ? offset : 0, fcd->record_area,
                                      file.length, &got);
   if (e != platform::kOk) return os_failure(e);
-  if (got == 0) return at_end(fcd);
+  if (got == 0) return at_end(file.st);
   if (got < file.length) return state(kStateShortRecord);
 
   Outcome lock = lock_step(file.os.slot, read_lock_step(file, *fcd, option), offset, file.length);
   semaphore.release();
   if (lock.state == kStateRecordLocked) {
     bool skip = (fcd->file_options & kFileSkipOnLock) && rt::skip_on_lock();
-    if (skip && kind == Kind::kNext) set_current_record(*fcd, n);
+    if (skip && kind == Kind::kNext) file.st.current_record = n;
     if (skip && kind != Kind::kNext && kind != Kind::kDirect) set_record_address(*fcd, offset);
     return lock;
   }
@@ -130,8 +130,8 @@ Outcome read_once(Kind kind, uint8_t option, RsFile& file, Fcd* fcd) {
   if (file.multi_unit) file.volumes.position += file.length;
   set_record_address(*fcd, offset);
   if (kind == Kind::kNext || kind == Kind::kDirect) {
-    set_current_record(*fcd, n);
-    last_action(*fcd) = kActionSequentialRead;
+    file.st.current_record = n;
+    fcd->last_action = kActionSequentialRead;
   }
   file.after_read = true;
   return ok();
@@ -158,7 +158,7 @@ Outcome rs_read(uint8_t second, Fcd* fcd) {
 Outcome rs_get_position(Fcd* fcd) {
   RsFile* file = find_file(fcd);
   if (!file) return state(kStateNotOpen);
-  uint32_t current = current_record(*fcd);
+  uint32_t current = file->st.current_record;
   if (current & 0x80000000u) return state(kStateNoValidNext);
   set_record_address(*fcd, current == 0 ? kAllBits
                                         : static_cast<uint64_t>(current - 1) * file->length);

@@ -33,7 +33,7 @@ Outcome rs_write(uint8_t second, Fcd* fcd) {
   if (!may_write) return state(kStateNotOpenForOutput);
   const uint8_t* record = fcd->record_area;
   uint32_t n = load_be16(fcd->key_or_lines);
-  if (second == kWriteAfterLines && (option_byte(*fcd, 89) & 0x40) && !file->printer) {
+  if (second == kWriteAfterLines && (fcd->error_options & 0x40) && !file->printer) {
     if (n > 1)
       --n;
     else
@@ -41,7 +41,7 @@ Outcome rs_write(uint8_t second, Fcd* fcd) {
   }
 
   uint64_t position = file->write_position;
-  if ((option_byte(*fcd, 93) & kOptByAddress) && record_address(*fcd) != kAllBits)
+  if ((fcd->access_options & kAccessRecordAddressInput) && record_address(*fcd) != kAllBits)
     position = record_address(*fcd);
   Outcome o;
   platform::OsError e = platform::kOk;
@@ -70,13 +70,13 @@ Outcome rs_write(uint8_t second, Fcd* fcd) {
     if (file->printer) length = trimmed_length(text, length);
     std::string out;
     if (!positioned) {
-      advance_lines(&out, *fcd, 1);
+      advance_lines(&out, file->st.line_number, 1);
     } else {
-      position_before(&out, *fcd, second, n, control);
+      position_before(&out, file->st.line_number, second, n, control);
     }
     out.append(reinterpret_cast<const char*>(text), length);
     out.push_back('\r');
-    if (positioned) position_after(&out, *fcd, second, n);
+    if (positioned) position_after(&out, file->st.line_number, second, n);
     if (file->multi_unit) {
       o = volume_room(*file, fcd, static_cast<uint32_t>(out.size()));
       if (failed(o)) return o;
@@ -88,9 +88,9 @@ Outcome rs_write(uint8_t second, Fcd* fcd) {
     file->write_position = position + out.size();
   }
   set_record_address(*fcd, position);
-  if (option_byte(*fcd, 93) & kOptNumberFromAddress)
-    set_current_record(*fcd, static_cast<uint32_t>(position / file->length + 1));
-  last_action(*fcd) = kActionWrite;
+  if (fcd->access_options & kAccessNumberFromAddress)
+    file->st.current_record = static_cast<uint32_t>(position / file->length + 1);
+  fcd->last_action = kActionWrite;
   return ok();
 }
 
@@ -99,10 +99,10 @@ Outcome rs_rewrite(Fcd* fcd) {
   if (file && file->os.piped) return rs_write(kPlainWrite, fcd);
   if (!file || file->mode != kOpenIo) return state(kStateNotOpenForIo);
   if (!file->after_read) return state(kStateNoCurrentRecord);
-  uint8_t flags = lock_flags(*fcd);
+  uint8_t flags = file->st.lock_flags;
   bool locking = locks_records(flags) && file->os.disk;
-  uint64_t offset = static_cast<uint64_t>(current_record(*fcd) - 1) * file->length;
-  if ((option_byte(*fcd, 93) & kOptByAddress) && record_address(*fcd) != kAllBits)
+  uint64_t offset = static_cast<uint64_t>(file->st.current_record - 1) * file->length;
+  if ((fcd->access_options & kAccessRecordAddressInput) && record_address(*fcd) != kAllBits)
     offset = record_address(*fcd);
   SemaphoreHold semaphore(file->os.slot, locking);
   if (failed(semaphore.outcome())) return semaphore.outcome();
@@ -115,21 +115,21 @@ Outcome rs_rewrite(Fcd* fcd) {
   platform::OsError e = file->io.rewrite(offset, fcd->record_area, file->length);
   if (e != platform::kOk) return os_failure(e);
   set_record_address(*fcd, offset);
-  last_action(*fcd) = kActionRewrite;
+  fcd->last_action = kActionRewrite;
   file->after_read = false;
   return ok();
 }
 
 Outcome rs_unlock(uint8_t second, Fcd* fcd) {
   RsFile* file = find_file(fcd);
-  if (!file || file->os.not_present || !locks_records(lock_flags(*fcd))) return ok();
+  if (!file || file->os.not_present || !locks_records(file->st.lock_flags)) return ok();
   if (second == 14) {
     release_record_locks(file->os.slot);
     return ok();
   }
-  uint64_t offset = (option_byte(*fcd, 93) & kOptByAddress)
+  uint64_t offset = (fcd->access_options & kAccessRecordAddressInput)
                         ? record_address(*fcd)
-                        : static_cast<uint64_t>(current_record(*fcd) - 1) * file->length;
+                        : static_cast<uint64_t>(file->st.current_record - 1) * file->length;
   unlock_record(file->os.slot, offset, file->length);
   return ok();
 }

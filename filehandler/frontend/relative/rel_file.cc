@@ -54,17 +54,17 @@ SlotRead read_slot(RelFile& file, uint32_t k, Outcome* failure) {
   return read_slot_at(file, file.offset_of(k), failure);
 }
 
-uint32_t refresh_slot_count(RelFile& file, Fcd* fcd) {
+uint32_t refresh_slot_count(RelFile& file) {
   uint64_t size = 0;
   if (platform::file_size(file.os.handle, &size) != platform::kOk) size = 0;
   uint64_t count = size / file.slot_size;
   uint32_t n = count > kLargestKey ? kLargestKey : static_cast<uint32_t>(count);
-  builtin::set_known_slots(*fcd, n);
+  file.st.known_slots = n;
   return n;
 }
 
-SlotStatus slot_status(RelFile& file, Fcd* fcd, uint32_t k, Outcome* failure) {
-  if (k > builtin::known_slots(*fcd) && k > refresh_slot_count(file, fcd))
+SlotStatus slot_status(RelFile& file, uint32_t k, Outcome* failure) {
+  if (k > file.st.known_slots && k > refresh_slot_count(file))
     return SlotStatus::kBeyondEnd;
   // Only the marker decides; its last byte is the slot's last byte.
   uint8_t last = 0;

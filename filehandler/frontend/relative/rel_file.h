@@ -24,6 +24,7 @@ constexpr uint32_t kLargestKey = 0x7FFFFFFFu;
 
 struct RelFile {
   builtin::OpenedFile os;
+  builtin::OpenState st;
   uint8_t mode = kClosed;
   uint32_t record_length = 0;  // L
   uint32_t marker_length = 2;  // M
@@ -49,12 +50,12 @@ SlotRead read_slot_at(RelFile& file, uint64_t offset, Outcome* failure);
 
 enum class SlotStatus { kBeyondEnd, kEmpty, kPresent, kError };
 
-// The status of slot k; the slot count in the FCD is refreshed from the
+// The status of slot k; the known slot count is refreshed from the
 // file size first when k lies beyond it.
-SlotStatus slot_status(RelFile& file, Fcd* fcd, uint32_t k, Outcome* failure);
+SlotStatus slot_status(RelFile& file, uint32_t k, Outcome* failure);
 
-// Refreshes bytes 27-30 from the file size and returns the count.
-uint32_t refresh_slot_count(RelFile& file, Fcd* fcd);
+// Refreshes the known slot count from the file size and returns it.
+uint32_t refresh_slot_count(RelFile& file);
 
 // Writes file.slot (data from the record area, then the marker) at `offset`.
 Outcome write_record_slot(RelFile& file, const Fcd* fcd, uint64_t offset);

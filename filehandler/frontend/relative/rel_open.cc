@@ -29,10 +29,10 @@ uint32_t last_present_for_extend(RelFile& file, uint32_t n) {
 }  // namespace
 
 Outcome rel_open(uint8_t mode, Fcd* fcd) {
-  if (option_byte(*fcd, 94) & 0x01) return state(kStateClosedWithLock);
+  if (fcd->close_options & 0x01) return state(kStateClosedWithLock);
   if (fcd->open_mode != kClosed) return state(kStateAlreadyOpen);
   fcd->file_options &= static_cast<uint8_t>(~kFileNotPresent);
-  std::string name = fcd_name(*fcd);
+  std::string name = fcd_file_name(*fcd);
   if (name.empty()) return error(104);
   if (name.size() > 260) rt::raise_error(188);
   Suffix suffix;
@@ -43,7 +43,7 @@ Outcome rel_open(uint8_t mode, Fcd* fcd) {
 
   uint8_t flags = open_lock_flags(*fcd, mode);
   uint8_t access = access_kind(*fcd);
-  if (mode == kOpenExtend && (access == kAccessRandom || access == kAccessDynamic))
+  if (mode == kOpenExtend && (access == kRandomAccess || access == kDynamicAccess))
     rt::raise_error(100);
 
   RelFile& file = new_file(fcd);
@@ -73,11 +73,11 @@ Outcome rel_open(uint8_t mode, Fcd* fcd) {
     if (optional) fcd->file_options |= kFileNotPresent;
     result = state(kStateOptionalMissing);
   }
-  os_slot_byte(*fcd) = static_cast<uint8_t>(file.os.slot);
-  lock_flags(*fcd) = flags;
-  last_action(*fcd) = kActionOpen;
-  uint32_t slots = refresh_slot_count(file, fcd);
-  set_current_record(*fcd, mode == kOpenExtend ? last_present_for_extend(file, slots) : 0);
+  fcd->os_slot = static_cast<uint8_t>(file.os.slot);
+  file.st.lock_flags = flags;
+  fcd->last_action = kActionOpen;
+  uint32_t slots = refresh_slot_count(file);
+  file.st.current_record = mode == kOpenExtend ? last_present_for_extend(file, slots) : 0;
   set_record_address(*fcd, 0);
   file.mode = mode;
   fcd->open_mode = mode;
@@ -89,12 +89,12 @@ Outcome rel_close(uint8_t second, Fcd* fcd) {
   if (!file || fcd->open_mode == kClosed) return state(kStateNotOpen);
   Outcome o;
   if (!file->os.not_present) {
-    last_action(*fcd) = kActionClose;
+    fcd->last_action = kActionClose;
     o = close_opened(&file->os);
   }
   forget_file(fcd);
   fcd->open_mode = kClosed;
-  if (second == 129) option_byte(*fcd, 94) |= 0x01;
+  if (second == 129) fcd->close_options |= 0x01;
   return o;
 }
 

@@ -53,23 +53,23 @@ SlotRead scan(RelFile& file, bool forward, uint32_t* k, Outcome* failure) {
 }
 
 LockStep read_lock_step(const RelFile& file, Fcd& fcd, uint8_t option) {
-  uint8_t flags = lock_flags(fcd);
+  uint8_t flags = file.st.lock_flags;
   if (!locks_records(flags)) return LockStep::kNone;
   if ((fcd.file_options & kFileSkipOnLock) && !(option & flags)) return LockStep::kNone;
-  if (option_byte(fcd, 93) & kOptNoReadLocks) return LockStep::kNone;
+  if (fcd.access_options & kAccessNoLockTest) return LockStep::kNone;
   if (file.mode == kOpenIo && (flags & option & kFlagRecordLocks)) return LockStep::kLock;
   return LockStep::kTest;
 }
 
-Outcome at_end(Fcd* fcd) {
-  set_current_record(*fcd, kAllBits);
+Outcome at_end(OpenState& st) {
+  st.current_record = kAllBits;
   return state(kStateAtEnd);
 }
 
 Outcome read_once(Kind kind, uint8_t option, RelFile& file, Fcd* fcd) {
-  uint32_t current = current_record(*fcd);
-  uint8_t flags = lock_flags(*fcd);
-  bool by_address = (option_byte(*fcd, 93) & kOptByAddress) && record_address(*fcd) != kAllBits;
+  uint32_t current = file.st.current_record;
+  uint8_t flags = file.st.lock_flags;
+  bool by_address = (fcd->access_options & kAccessRecordAddressInput) && record_address(*fcd) != kAllBits;
 
   // Where the search starts, and the checks before any I/O.
   uint32_t k = 0;
@@ -78,60 +78,60 @@ Outcome read_once(Kind kind, uint8_t option, RelFile& file, Fcd* fcd) {
   switch (kind) {
     case Kind::kNext:
       if (current & 0x80000000u) return state(kStateNoValidNext);
-      if (not_present(*fcd)) return at_end(fcd);
-      last_action(*fcd) = kActionSequentialRead;
+      if (not_present(*fcd)) return at_end(file.st);
+      fcd->last_action = kActionSequentialRead;
       k = current + 1;
       break;
     case Kind::kPrevious:
-      if (not_present(*fcd)) return at_end(fcd);
+      if (not_present(*fcd)) return at_end(file.st);
       forward = false;
-      if (last_action(*fcd) == kActionStart)
+      if (fcd->last_action == kActionStart)
         k = current + 1;
       else if (current == 0 || (current & 0x80000000u))
-        k = refresh_slot_count(file, fcd);
+        k = refresh_slot_count(file);
       else
         k = current - 1;
-      last_action(*fcd) = kActionSequentialRead;
+      fcd->last_action = kActionSequentialRead;
       break;
     case Kind::kRandom:
       if (not_present(*fcd)) {
-        set_current_record(*fcd, kAllBits);
+        file.st.current_record = kAllBits;
         return state(kStateNotFound);
       }
-      last_action(*fcd) = kActionRandomRead;
+      fcd->last_action = kActionRandomRead;
       k = load_be32(fcd->relative_key);
       if (k == 0 || k > kLargestKey) return state(kStateNotFound);
       if (by_address) {
         direct_offset = record_address(*fcd);
       } else {
-        if (k > known_slots(*fcd) && k > refresh_slot_count(file, fcd))
+        if (k > file.st.known_slots && k > refresh_slot_count(file))
           return state(kStateNotFound);
         direct_offset = file.offset_of(k);
       }
       break;
     case Kind::kDirect:
       if (not_present(*fcd)) {
-        set_current_record(*fcd, kAllBits);
+        file.st.current_record = kAllBits;
         return state(kStateNotFound);
       }
-      last_action(*fcd) = kActionRandomRead;
+      fcd->last_action = kActionRandomRead;
       direct_offset = record_address(*fcd);
       k = static_cast<uint32_t>(direct_offset / file.slot_size + 1);
       break;
     default: {
       uint32_t start;
-      if (last_action(*fcd) > 128) {
+      if (fcd->last_action > 128) {
         start = static_cast<uint32_t>(record_address(*fcd) / file.slot_size + 1);
       } else {
         if (current & 0x80000000u) return state(kStateNoValidNext);
         start = current;
       }
       if (kind == Kind::kStepFirst) start = 0;
-      if (kind == Kind::kStepLast) start = refresh_slot_count(file, fcd) + 1;
-      if (not_present(*fcd)) return at_end(fcd);
+      if (kind == Kind::kStepLast) start = refresh_slot_count(file) + 1;
+      if (not_present(*fcd)) return at_end(file.st);
       forward = kind == Kind::kStepNext || kind == Kind::kStepFirst;
-      last_action(*fcd) = forward ? kActionStepForward : kActionStepBackward;
-      if (!forward && start <= 1) return at_end(fcd);
+      fcd->last_action = forward ? kActionStepForward : kActionStepBackward;
+      if (!forward && start <= 1) return at_end(file.st);
       k = forward ? start + 1 : start - 1;
       break;
     }
@@ -147,21 +147,21 @@ Outcome read_once(Kind kind, uint8_t option, RelFile& file, Fcd* fcd) {
     r = read_slot_at(file, direct_offset, &failure);
     if (r == SlotRead::kError) return failure;
     if (r == SlotRead::kEnd || r == SlotRead::kPartial) {
-      set_current_record(*fcd, kAllBits);
+      file.st.current_record = kAllBits;
       return state(r == SlotRead::kEnd ? kStateNotFound : kStatePermanentError);
     }
   } else {
     r = scan(file, forward, &k, &failure);
     if (r == SlotRead::kError) return failure;
-    if (r == SlotRead::kEnd) return at_end(fcd);
+    if (r == SlotRead::kEnd) return at_end(file.st);
     if (r == SlotRead::kPartial) {
-      set_current_record(*fcd, kAllBits);
+      file.st.current_record = kAllBits;
       return state(kStatePermanentError);
     }
   }
   if (r == SlotRead::kEmpty) {
     // READ RANDOM and READ DIRECT of an empty slot.
-    if (kind == Kind::kRandom) set_current_record(*fcd, known_slots(*fcd));
+    if (kind == Kind::kRandom) file.st.current_record = file.st.known_slots;
     return state(kStateNotFound);
   }
 
@@ -182,20 +182,20 @@ Outcome read_once(Kind kind, uint8_t option, RelFile& file, Fcd* fcd) {
   if (failed(lock) && !locked) return lock;
 
   if (is_sequential(kind)) store_be32(fcd->relative_key, k);
-  if (locked && !skip && kind == Kind::kNext) set_current_record(*fcd, k - 1);
-  if (locked && !skip && kind == Kind::kPrevious) set_current_record(*fcd, k + 1);
+  if (locked && !skip && kind == Kind::kNext) file.st.current_record = k - 1;
+  if (locked && !skip && kind == Kind::kPrevious) file.st.current_record = k + 1;
   if (!locked || skip) {
     if (kind == Kind::kNext || kind == Kind::kPrevious) {
-      set_current_record(*fcd, k);
+      file.st.current_record = k;
       set_record_address(*fcd, found_at);
     } else if (is_step(kind)) {
       set_record_address(*fcd, found_at);
     } else {
-      if (kind == Kind::kRandom && !by_address) set_current_record(*fcd, k);
-      if (kind == Kind::kDirect) set_current_record(*fcd, k);
+      if (kind == Kind::kRandom && !by_address) file.st.current_record = k;
+      if (kind == Kind::kDirect) file.st.current_record = k;
       set_record_address(*fcd, found_at);
-      if (kind == Kind::kRandom && (option_byte(*fcd, 93) & kOptNumberFromAddress))
-        set_current_record(*fcd, static_cast<uint32_t>(found_at / file.slot_size + 1));
+      if (kind == Kind::kRandom && (fcd->access_options & kAccessNumberFromAddress))
+        file.st.current_record = static_cast<uint32_t>(found_at / file.slot_size + 1);
     }
   }
   if (beyond_limit) return state(kStateKeyTooLarge);

@@ -17,8 +17,8 @@ uint32_t limit_of(const Fcd& fcd) { return load_be32(fcd.largest_relative); }
 
 void after_change(RelFile& file, Fcd* fcd, uint64_t offset) {
   set_record_address(*fcd, offset);
-  if (option_byte(*fcd, 93) & kOptNumberFromAddress)
-    set_current_record(*fcd, static_cast<uint32_t>(offset / file.slot_size + 1));
+  if (fcd->access_options & kAccessNumberFromAddress)
+    file.st.current_record = static_cast<uint32_t>(offset / file.slot_size + 1);
 }
 
 // The slots between the old end and slot k read as empty: the system
@@ -37,7 +37,7 @@ Outcome clear_gap(RelFile& file, uint32_t old_count) {
 }
 
 Outcome write_random(RelFile& file, Fcd* fcd) {
-  uint8_t flags = lock_flags(*fcd);
+  uint8_t flags = file.st.lock_flags;
   SemaphoreHold semaphore(file.os.slot, locks_records(flags));
   if (failed(semaphore.outcome())) return semaphore.outcome();
   if (locks_records(flags) && !(flags & kFlagKeepLocks)) release_record_locks(file.os.slot);
@@ -47,7 +47,7 @@ Outcome write_random(RelFile& file, Fcd* fcd) {
   if (limit != 0 && k > limit) return state(kStateKeyTooLarge);
   if (k > kLargestKey) return state(kStateBeyondLimit);
   Outcome failure;
-  SlotStatus st = slot_status(file, fcd, k, &failure);
+  SlotStatus st = slot_status(file, k, &failure);
   if (st == SlotStatus::kPresent) return state(kStateDuplicateKey);
   if (st == SlotStatus::kError) return failure.state == kStateOk ? state(kStateError) : failure;
   uint64_t offset = file.offset_of(k);
@@ -58,12 +58,12 @@ Outcome write_random(RelFile& file, Fcd* fcd) {
     if (failed(lock)) return lock;
   }
   if (st == SlotStatus::kBeyondEnd) {
-    Outcome o = clear_gap(file, known_slots(*fcd));
+    Outcome o = clear_gap(file, file.st.known_slots);
     if (failed(o)) return o;
   }
   Outcome o = write_record_slot(file, fcd, offset);
   if (failed(o)) return o;
-  if (k > known_slots(*fcd)) set_known_slots(*fcd, k);
+  if (k > file.st.known_slots) file.st.known_slots = k;
   after_change(file, fcd, offset);
   return ok();
 }
@@ -75,23 +75,23 @@ Outcome rel_write(Fcd* fcd) {
   if (!file || (file->mode != kOpenOutput && file->mode != kOpenIo && file->mode != kOpenExtend))
     return state(kStateNotOpenForOutput);
   Outcome o;
-  if (access_kind(*fcd) == kAccessSequential) {
+  if (access_kind(*fcd) == kSequentialAccess) {
     if (file->mode == kOpenIo) return state(kStateNotOpenForOutput);
-    uint32_t r = current_record(*fcd) + 1;
+    uint32_t r = file->st.current_record + 1;
     uint32_t limit = limit_of(*fcd);
     if ((limit != 0 && r > limit) || r > kLargestKey) return state(kStateBeyondLimit);
     uint64_t offset = file->offset_of(r);
     o = write_record_slot(*file, fcd, offset);
     if (failed(o)) return o;
     store_be32(fcd->relative_key, r);
-    set_current_record(*fcd, r);
-    if (r > known_slots(*fcd)) set_known_slots(*fcd, r);
+    file->st.current_record = r;
+    if (r > file->st.known_slots) file->st.known_slots = r;
     after_change(*file, fcd, offset);
   } else {
     o = write_random(*file, fcd);
     if (failed(o)) return o;
   }
-  last_action(*fcd) = kActionWrite;
+  fcd->last_action = kActionWrite;
   return o;
 }
 
@@ -99,19 +99,19 @@ Outcome rel_rewrite_or_delete(bool rewrite, Fcd* fcd) {
   RelFile* file = find_file(fcd);
   if (!file || file->mode != kOpenIo) return state(kStateNotOpenForIo);
   uint32_t k;
-  if (access_kind(*fcd) == kAccessSequential) {
-    if (last_action(*fcd) != kActionSequentialRead) return state(kStateNoCurrentRecord);
-    k = current_record(*fcd);
+  if (access_kind(*fcd) == kSequentialAccess) {
+    if (fcd->last_action != kActionSequentialRead) return state(kStateNoCurrentRecord);
+    k = file->st.current_record;
   } else {
     k = load_be32(fcd->relative_key);
   }
   if (k == 0 || k > kLargestKey) return state(kStateNotFound);
-  uint8_t flags = lock_flags(*fcd);
+  uint8_t flags = file->st.lock_flags;
   SemaphoreHold semaphore(file->os.slot, locks_records(flags));
   if (failed(semaphore.outcome())) return semaphore.outcome();
   uint64_t offset = file->offset_of(k);
   Outcome failure;
-  SlotStatus st = slot_status(*file, fcd, k, &failure);
+  SlotStatus st = slot_status(*file, k, &failure);
   Outcome result;
   if (st == SlotStatus::kError) {
     result = failure;
@@ -125,7 +125,7 @@ Outcome rel_rewrite_or_delete(bool rewrite, Fcd* fcd) {
       if (failed(lock)) return lock;
     }
     uint64_t at = offset;
-    if (rewrite && (option_byte(*fcd, 93) & kOptByAddress) && record_address(*fcd) != kAllBits)
+    if (rewrite && (fcd->access_options & kAccessRecordAddressInput) && record_address(*fcd) != kAllBits)
       at = record_address(*fcd);
     if (rewrite) {
       result = write_record_slot(*file, fcd, at);
@@ -136,7 +136,7 @@ Outcome rel_rewrite_or_delete(bool rewrite, Fcd* fcd) {
     if (failed(result)) return result;
   }
   after_change(*file, fcd, offset);
-  last_action(*fcd) = rewrite ? kActionRewrite : kActionDelete;
+  fcd->last_action = rewrite ? kActionRewrite : kActionDelete;
   return result;
 }
 
@@ -146,19 +146,19 @@ Outcome rel_start(uint8_t second, Fcd* fcd) {
     return state(kStateNotOpenForInput);
   if (file->mode == kOpenInput && (fcd->file_options & kFileNotPresent))
     return state(kStateNotFound);
-  if (access_kind(*fcd) == kAccessRandom) return state(kStateNotOpenForInput);
-  last_action(*fcd) = kActionStart;
+  if (access_kind(*fcd) == kRandomAccess) return state(kStateNotOpenForInput);
+  fcd->last_action = kActionStart;
   enum { kEqual, kGreater, kNotLess, kLess, kNotGreater } how =
       second == 234 ? kGreater : second == 235 ? kNotLess : second == 254 ? kLess
       : second == 255 ? kNotGreater : kEqual;
   uint32_t n = load_be32(fcd->relative_key);
   Outcome failure;
   auto status_of = [&](uint32_t k) {
-    return k > kLargestKey ? SlotStatus::kBeyondEnd : slot_status(*file, fcd, k, &failure);
+    return k > kLargestKey ? SlotStatus::kBeyondEnd : slot_status(*file, k, &failure);
   };
-  if (n > known_slots(*fcd) && n > refresh_slot_count(*file, fcd)) {
+  if (n > file->st.known_slots && n > refresh_slot_count(*file)) {
     if (how == kEqual || how == kGreater || how == kNotLess) return state(kStateNotFound);
-    n = how == kNotGreater ? known_slots(*fcd) : known_slots(*fcd) + 1;
+    n = how == kNotGreater ? file->st.known_slots : file->st.known_slots + 1;
   }
   uint32_t found = 0;
   SlotStatus st;
@@ -208,14 +208,14 @@ Outcome rel_start(uint8_t second, Fcd* fcd) {
   }
   if (st == SlotStatus::kError) return failure;
   if (found == 0) return state(kStateNotFound);
-  set_current_record(*fcd, found - 1);
+  file->st.current_record = found - 1;
   return ok();
 }
 
 Outcome rel_get_position(Fcd* fcd) {
   RelFile* file = find_file(fcd);
   if (!file) return state(kStateNotOpen);
-  uint32_t current = current_record(*fcd);
+  uint32_t current = file->st.current_record;
   if (current & 0x80000000u) return state(kStateNoValidNext);
   set_record_address(*fcd, current == 0 ? kAllBits : file->offset_of(current));
   return ok();
@@ -224,14 +224,14 @@ Outcome rel_get_position(Fcd* fcd) {
 Outcome rel_unlock(uint8_t second, Fcd* fcd) {
   RelFile* file = find_file(fcd);
   if (!file || file->os.not_present) return ok();
-  if (!locks_records(lock_flags(*fcd))) return ok();
+  if (!locks_records(file->st.lock_flags)) return ok();
   if (second == 14) {
     release_record_locks(file->os.slot);
     return ok();
   }
-  uint64_t offset = (option_byte(*fcd, 93) & kOptByAddress)
+  uint64_t offset = (fcd->access_options & kAccessRecordAddressInput)
                         ? record_address(*fcd)
-                        : file->offset_of(current_record(*fcd));
+                        : file->offset_of(file->st.current_record);
   unlock_record(file->os.slot, offset, static_cast<uint32_t>(file->slot_size));
   return ok();
 }

@@ -15,7 +15,12 @@ void reset_module_for_tests() {
   ModuleArea& m = module_area();
   m.open_files.clear();
   m.shared_files.clear();
+  // The EXTERNAL items live as long as the process; keep them bound.
+  uint32_t* lasterror = m.file_lasterror;
+  uint32_t* external = m.file_external;
   m = ModuleArea();
+  m.file_lasterror = lasterror;
+  m.file_external = external;
   reset_settings();
 }
 

@@ -14,6 +14,7 @@
 #include "filehandler/module/module_state.h"
 #include "filehandler/module/request_cycle.h"
 #include "runtime/big_endian.h"
+#include "runtime/run_unit.h"
 #include "tests/support/temp_dir.h"
 
 namespace qxtest {
@@ -88,7 +89,10 @@ class ModuleFile {
 // A test with a fresh module and directory.
 class ModuleTest : public ::testing::Test {
  protected:
-  void SetUp() override { qx::fh::module::reset_module_for_tests(); }
+  void SetUp() override {
+    qx::rt::ensure_initialised();  // as in a program: the run-time has started
+    qx::fh::module::reset_module_for_tests();
+  }
   void TearDown() override { qx::fh::module::reset_module_for_tests(); }
   std::string path(const std::string& name) const { return dir_.file(name); }
   TempDir dir_;

@@ -156,8 +156,14 @@ std::string find_nls_message_file(const char* base, const char* extension) {
   if (platform::is_existing_file(file)) return file;
   std::string exe = platform::executable_path();
   size_t sep = exe.find_last_of("\\/");
-  if (sep != std::string::npos && platform::is_existing_file(exe.substr(0, sep + 1) + file))
-    return exe.substr(0, sep + 1) + file;
+  if (sep != std::string::npos) {
+    // Beside the program, or where an installed tree keeps its data.
+    std::string program_dir = exe.substr(0, sep + 1);
+    for (const char* dir : {"", "../share/qx/"}) {
+      std::string candidate = program_dir + dir + file;
+      if (platform::is_existing_file(candidate)) return candidate;
+    }
+  }
   return rt::find_in_runtime_directories(file);
 }
 

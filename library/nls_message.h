@@ -17,8 +17,9 @@
 // The file is named by the base name (8 characters, up to the first space)
 // and the extension (4 characters, up to the first space; a leading "." is
 // optional): "cvthdr" and "lng" name "cvthdr.lng". It is looked for in the
-// current directory, then beside the executable, then in the run-time
-// directories (COBDIR).
+// current directory, then beside the executable, then in share/qx/ beside
+// the executable's directory (bin/../share/qx/ of an installed tree), then in
+// the run-time directories (COBDIR).
 #pragma once
 
 #include <cstdint>

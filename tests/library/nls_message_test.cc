@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "library/nls_message.h"
@@ -105,6 +106,30 @@ TEST(NlsMessage, RoutineFillsTheBufferAndReportsTruncation) {
   std::remove(dir.file("nlstst.lng").c_str());
   EXPECT_EQ(CBL_NLS_GET_MSG("nlstst  ", "lng ", &control, buffer, nullptr), kNlsNoFile);
   ASSERT_EQ(platform::set_current_directory(here), platform::kOk);
+}
+
+TEST(NlsMessage, FileIsFoundBesideTheProgramThenInTheInstalledDataDirectory) {
+  // An installed tree keeps the programs in bin/ and the message files in
+  // share/qx/; a copy beside the program comes first.
+  namespace fs = std::filesystem;
+  fs::path data = fs::path(qxtest::program_dir()).parent_path() / "share" / "qx";
+  bool made = fs::create_directories(data);
+  std::string installed = (data / "nlsord.lng").string();
+  std::string beside = qxtest::program_dir() + "/nlsord.lng";
+  qxtest::write_file(installed, "13 installed\n");
+  std::string found = find_nls_message_file("nlsord  ", "lng ");
+  EXPECT_TRUE(!found.empty() && fs::equivalent(found, installed)) << found;
+  qxtest::write_file(beside, "13 beside\n");
+  found = find_nls_message_file("nlsord  ", "lng ");
+  EXPECT_TRUE(!found.empty() && fs::equivalent(found, beside)) << found;
+  std::remove(beside.c_str());
+  std::remove(installed.c_str());
+  EXPECT_EQ(find_nls_message_file("nlsord  ", "lng "), "");
+  if (made) {
+    std::error_code ignored;
+    fs::remove(data, ignored);
+    fs::remove(data.parent_path(), ignored);
+  }
 }
 
 }  // namespace

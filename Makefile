@@ -1,4 +1,4 @@
-.PHONY: demo check bench clean
+.PHONY: demo check bench dist clean
 
 demo:
 	bash scripts/demo.sh
@@ -9,5 +9,8 @@ check:
 bench:
 	bash scripts/bench.sh
 
+dist:
+	bash scripts/dist.sh
+
 clean:
-	rm -rf build
+	rm -rf build dist

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds both targets and the sanitizer build, runs every test of each and
-# ends with one line that counts the test programs of all three runs.
+# Builds both targets and the sanitizer build, runs every test of each, then
+# writes the packages and runs their smoke test, and ends with one line that
+# counts the test programs of all three runs and the smoke test.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh || exit 1
@@ -35,6 +36,14 @@ run_suite linux-i386-sanitize build/linux-i386-asan -DCMAKE_TOOLCHAIN_FILE=cmake
 # The first Wine start creates its prefix; do it here, outside any test's time limit.
 wineboot -i >/dev/null 2>&1 || true
 run_suite win32 build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/win32.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+# The packages, unpacked outside the tree and run there: one more test.
+echo "== packages: make dist and the smoke test"
+if bash scripts/dist.sh && bash scripts/dist_smoke.sh; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1))
+fi
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -132,10 +132,13 @@ smoke_package() {  # target, package directory
     check "win32: the run-time library and the message file" \
       test -f "$pkg/qxrts.dll" -a -f "$pkg/cvthdr.lng" -a -f "$pkg/licences/LIST.txt"
     check "win32: README.txt in CR LF" [ -n "$(crlf_lines "$pkg/README.txt")" ]
+    readme=$pkg/README.txt
   else
     check "linux-i386: the library, the message file and the README" \
       test -f "$pkg/lib/libqxrts.so" -a -f "$pkg/share/qx/cvthdr.lng" -a -f "$pkg/share/doc/qx/README"
+    readme=$pkg/share/doc/qx/README
   fi
+  check "$target: the README names version $version" grep -q "^qx $version for" "$readme"
   local program found=0
   for program in $(programs_of); do
     found=$((found + 1))
@@ -148,9 +151,11 @@ smoke_package() {  # target, package directory
   check "$target: the package holds programs" [ "$found" -gt 0 ]
 }
 
-inside() {  # tree, temporary directory, linux package, win32 package
+inside() {  # tree, temporary directory, version, linux package, win32 package
   local tree=$1
   tmp=$2
+  version=$3
+  shift
   inputs=$tmp/inputs
   mount -t tmpfs -o size=1m qx-smoke-hidden "$tree" || { echo "smoke: cannot hide $tree"; exit 1; }
   check "the source tree is out of sight" [ -z "$(ls -A "$tree")" ]
@@ -217,5 +222,5 @@ i686-w64-mingw32-gcc -o "$tmp/inputs/linker-win32/link.exe" "$tmp/inputs/link.c"
 
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(--map-root-user)
-unshare --mount "${as_root[@]}" bash "$tmp/inputs/dist_smoke.sh" --inside "$tree" "$tmp" \
+unshare --mount "${as_root[@]}" bash "$tmp/inputs/dist_smoke.sh" --inside "$tree" "$tmp" "$version" \
   "$tmp/unpacked/$(basename "$linux_archive" .tar.gz)" "$tmp/unpacked/$(basename "$win32_archive" .zip)"

@@ -101,8 +101,9 @@ add_runtime_dlls() {  # package directory
     fi
     crlf "$doc" "$pkg/licences/$package.txt"
     local also=""
-    for text in $(grep -o '/usr/share/common-licenses/[A-Za-z0-9.+-]*' "$doc" | sort -u); do
-      [ -f "$text" ] || continue
+    # A name that is a link to another text (GPL to GPL-3) ships that text.
+    for text in $(grep -o '/usr/share/common-licenses/[A-Za-z0-9.+-]*' "$doc" |
+                  xargs -r readlink -e | sort -u); do
       crlf "$text" "$pkg/licences/$(basename "$text").txt"
       also+=" $(basename "$text").txt"
     done

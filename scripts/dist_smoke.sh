@@ -132,6 +132,11 @@ smoke_package() {  # target, package directory
     check "win32: the run-time library and the message file" \
       test -f "$pkg/qxrts.dll" -a -f "$pkg/cvthdr.lng" -a -f "$pkg/licences/LIST.txt"
     check "win32: README.txt in CR LF" [ -n "$(crlf_lines "$pkg/README.txt")" ]
+    local dll text
+    for dll in "$pkg"/lib*.dll; do
+      text=$(tr -d '\r' <"$pkg/licences/LIST.txt" | awk -v d="$(basename "$dll")" '$1 == d {print $2}')
+      check "win32: the licence of $(basename "$dll") is shipped" test -n "$text" -a -f "$pkg/licences/$text"
+    done
     readme=$pkg/README.txt
   else
     check "linux-i386: the library, the message file and the README" \

@@ -8,9 +8,11 @@
 #                lib/ (libqxrts.so), share/qx/ (the message files, which the
 #                programs look for there too) and share/doc/qx/README.
 #
-# A program joins both packages with one qx_ship_program() line at the end of
-# this file: its target, the usage line and a sentence or two for the README,
-# and the data files it needs at run time (they go where its message files go).
+# A program joins both packages with one more qx_ship_program() call at the
+# end of this file, before qx_write_readme(): its target, the usage line and a
+# sentence or two for the README, and the data files it needs at run time
+# (they go where the message files go). scripts/dist_smoke.sh then wants a
+# smoke case for it.
 
 if(WIN32)
   set(QX_INSTALL_BIN .)

@@ -52,27 +52,48 @@ int chain_allowed(const ProgramTableEntry* entry) {
 void chain_to(ProgramTableEntry* entry, int32_t count, void* const* params,
               const ParameterDescriptions* descriptions) {
   if (chain_allowed(entry) != 0) raise_load_error(179, entry ? entry->name.c_str() : "");
-  PendingChain& p = pending();
-  p = PendingChain();
-  p.target = entry;
-  p.described = descriptions != nullptr;
+  // The parameters may be the copies of an earlier CHAIN (a chained program
+  // passing on its own items): the new copies are made before the old ones
+  // go.
+  PendingChain next;
+  next.target = entry;
+  next.described = descriptions != nullptr;
+  const ProgramDescriptor* receiver =
+      entry->descriptor ? entry->descriptor : descriptor_for(entry->address);
   for (int32_t i = 0; i < count; ++i) {
     const LinkageItem* d = descriptions && static_cast<uint32_t>(i) < descriptions->count
                                ? &descriptions->items[i]
                                : nullptr;
-    if (p.described) p.descriptions.push_back(d ? *d : LinkageItem{0, 0});
-    if (!d) {
-      p.params.push_back(params[i]);
+    if (next.described) next.descriptions.push_back(d ? *d : LinkageItem{0, 0});
+    // An item the caller does not describe is copied for the length the
+    // target's linkage section gives it; one that neither side describes
+    // cannot be copied and arrives omitted, never as an address into the
+    // caller's frame, which is gone by then.
+    uint32_t length = 0;
+    if (d) {
+      length = d->length;
+    } else if (receiver && receiver->linkage && static_cast<uint32_t>(i) < receiver->linkage_count &&
+               !(receiver->linkage[i].flags & kByValue)) {
+      length = receiver->linkage[i].length;
+    }
+    if ((!d && length == 0) || !params[i]) {
+      if (d && (d->flags & kByValue)) {
+        next.copies.emplace_back((d->length + 3) / 4 + 1, 0);
+        next.params.push_back(next.copies.back().data());
+      } else {
+        next.params.push_back(nullptr);
+      }
       continue;
     }
     // By value: the content at params[i] is copied and stays a value; by
     // reference: the item's content is copied and its copy is passed.
-    std::vector<uint32_t> words((d->length + 3) / 4 + 1, 0);
-    if (params[i]) std::memcpy(words.data(), params[i], d->length);
-    p.copies.push_back(std::move(words));
-    p.params.push_back(p.copies.back().data());
+    std::vector<uint32_t> words((length + 3) / 4 + 1, 0);
+    std::memcpy(words.data(), params[i], length);
+    next.copies.push_back(std::move(words));
+    next.params.push_back(next.copies.back().data());
   }
-  p.params.push_back(nullptr);
+  next.params.push_back(nullptr);
+  pending() = std::move(next);
   continue_at_main_jump(chain_routine);
 }
 

@@ -17,7 +17,9 @@ int chain_allowed(const ProgramTableEntry* entry);
 
 // Copies the parameters into a buffer of the run-time (an item described
 // by reference is copied by content, rounded to whole words; one described
-// by value keeps its value; one not described keeps its address), unwinds
+// by value keeps its value; one the caller does not describe is copied for
+// the length the target's linkage section gives it by reference, and is
+// passed omitted when that is not known either), unwinds
 // every active program to the main jump point and from there cancels every
 // loaded program but the target, resets the run-unit data blocks and calls
 // the target with the copies: its value is the run's exit code. Raises

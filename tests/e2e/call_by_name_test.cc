@@ -94,6 +94,21 @@ TEST(CallByNameRun, ChainUnwindsCancelsAndRunsTheTargetWithCopiedParameters) {
   EXPECT_EQ(r.exit_code, 9) << "the target's value is the exit code";
 }
 
+TEST(CallByNameRun, AChainedProgramChainsOnWithTheItemsItReceived) {
+  qxtest::RunResult r = probe({"chain_twice"});
+  EXPECT_EQ(r.out, kEnd + "chained with ABCDEFGH and 77\n") << r.err;
+  EXPECT_EQ(r.exit_code, 9) << r.err;
+}
+
+TEST(CallByNameRun, UndescribedChainParametersAreCopiedForTheTargetsLinkage) {
+  // The first item is copied for the 8 bytes the target's linkage gives it;
+  // the second, by value in the target, and the third, beyond its linkage,
+  // cannot be copied and arrive omitted.
+  qxtest::RunResult r = probe({"chain_undescribed"});
+  EXPECT_EQ(r.out, kEnd + "chained with ABCDEFGH and 0\n") << r.err;
+  EXPECT_EQ(r.exit_code, 9) << r.err;
+}
+
 TEST(CallByNameRun, ChainOutsideTheRunUnitIsError179) {
   qxtest::RunResult r = probe({"chain_in_exit"});
   EXPECT_TRUE(has(r.out, "exit procedure chains\n"));

@@ -89,6 +89,27 @@ int32_t chained(int32_t count, void** params) {
   return 9;
 }
 const ProgramDescriptor kChained = {"CHAINED", &chained, 2, kChainedItems, nullptr, nullptr, true, nullptr};
+// Its linkage is known before its first entry, as a compiled program's is.
+QX_PROGRAM_DESCRIPTOR(kChained);
+
+// CHAINER: chained to itself, it chains on to CHAINED with the items it
+// received.
+extern const ProgramDescriptor kChainer;
+int32_t chainer(int32_t count, void** params) {
+  ProgramActivation self(kChainer, count, params);
+  void* p[2] = {self.item(0), self.item(1)};
+  const LinkageItem d[] = {{8, 0}, {4, kByValue}};
+  ParameterDescriptions descriptions{2, d};
+  call("CHAINED", 2, p, kCallChain, &descriptions);
+  return 1;
+}
+const ProgramDescriptor kChainer = {"CHAINER", &chainer, 2, kChainedItems, nullptr, nullptr, true, nullptr};
+
+// An item that the unwinding of its frame overwrites, as reused stack would.
+struct ScribbledItem {
+  char text[9] = "ABCDEFGH";
+  ~ScribbledItem() { std::memset(text, '#', 8); }
+};
 
 // NESTED: the program of a nested run unit; it ends with STOP RUN.
 void nested_exit_procedure() { say("nested exit procedure ran\n"); }
@@ -202,6 +223,18 @@ int32_t call_probe(int32_t count, void** params) {
     ParameterDescriptions descriptions{2, d};
     call("CHAINED", 2, p, kCallChain, &descriptions);
     say("CHAIN returned\n");
+  } else if (mode == "chain_twice") {
+    char item[9] = "ABCDEFGH";
+    uint32_t value = 77;
+    void* p[2] = {item, &value};
+    const LinkageItem d[] = {{8, 0}, {4, kByValue}};
+    ParameterDescriptions descriptions{2, d};
+    call("CHAINER", 2, p, kCallChain, &descriptions);
+  } else if (mode == "chain_undescribed") {
+    ScribbledItem item;
+    uint32_t value = 77;
+    void* p[3] = {item.text, &value, item.text};
+    call("CHAINED", 3, p, kCallChain);
   } else if (mode == "chain_in_exit") {
     _cobpostexitproc(10, chaining_exit_procedure);
   } else if (mode == "nested_error") {
@@ -267,6 +300,7 @@ const ProgramDescriptor kMain = {"call_probe", &call_probe, 3, kMainItems, &main
 }  // namespace
 
 QX_MAIN_PROGRAM(call_probe, QX_LINKED_PROGRAM(sub, "SUB"), QX_LINKED_PROGRAM(chained, "CHAINED"),
+                QX_LINKED_PROGRAM(chainer, "CHAINER"),
                 QX_LINKED_PROGRAM(nested, "NESTED"), QX_LINKED_PROGRAM(nesterr, "NESTERR"), QX_LINKED_PROGRAM(suba, "SUBA"),
                 QX_LINKED_PROGRAM(subb, "SUBB"), QX_LINKED_PROGRAM(ext1, "EXT1"),
                 QX_LINKED_PROGRAM(ext2, "EXT2"))

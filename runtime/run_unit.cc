@@ -7,6 +7,7 @@
 #include "platform/process.h"
 #include "platform/registration_section.h"
 #include "platform/signals.h"
+#include "platform/time.h"
 #include "runtime/call_sequence.h"
 #include "runtime/command_line.h"
 #include "runtime/environment.h"
@@ -26,6 +27,9 @@ struct RunUnitState {
   std::atomic<int> error_reporting{0};
   std::atomic<bool> terminator_loop{false};
   std::atomic<bool> run_unit_active{false};
+  // Finalisation has begun on the main thread (and may have ended): it
+  // goes on to its end whatever arrives meanwhile.
+  std::atomic<bool> finalising{false};
   // Armed while the main jump point can be reached by unwinding.
   bool main_jump_armed = false;
   int32_t return_code = 0;
@@ -84,6 +88,7 @@ void finalise() {
   if (!s.initialised && !s.in_progress) return;
   s.in_progress = true;
   s.initialised = false;
+  s.finalising = true;
   run_terminators();
   s.in_progress = false;
   s.run_unit_active = false;
@@ -118,11 +123,14 @@ void run_time_exit(int32_t status) {
   RunUnitState& s = state();
   bool can_unwind = platform::on_main_thread() && t_fault_depth == 0;
   if (!platform::on_main_thread()) {
-    // Shutdown must not race with program code: stop the main thread. When
-    // it is already finalising, shutdown has begun; end at once.
-    bool finalising = s.in_progress && !s.initialised;
+    // Once the main thread is finalising, the run's end is under way: the
+    // remaining exit procedures and terminators still run and the run's
+    // own code stands, so this thread only waits for the process to end.
+    if (s.finalising) {
+      for (;;) platform::sleep_ms(1000);
+    }
+    // Shutdown must not race with program code: stop the main thread.
     platform::park_main_thread();
-    if (finalising) platform::exit_process(status);
   }
   if (s.terminator_loop && can_unwind) throw TerminatorJump{};
   // A nested run unit ends back in the service that started it.

@@ -85,6 +85,14 @@ TEST(Spine, TerminatingSignalsEndTheRunWithMinusTwoAfterShutdown) {
   }
 }
 
+TEST(Spine, ATerminatingSignalDuringShutdownLetsShutdownFinish) {
+  qxtest::RunResult r = probe({"signal_in_exit"}, {"QX_PROBE_TRACE=1"});
+  EXPECT_EQ(r.out,
+            "init C 299\ninit A 300\ninit B 300\nexit raises signal 15\nexit after the signal\n"
+            "term C 301\nterm A 300\nterm B 300\n");
+  EXPECT_EQ(r.exit_code, 7) << "the run's own code";
+}
+
 TEST(Spine, InvalidMemoryAccessIsRunTimeError114) {
   qxtest::RunResult r = probe({"signal", "11"});
   EXPECT_EQ(r.exit_code, exit_code_of(-1));

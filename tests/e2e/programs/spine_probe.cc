@@ -50,6 +50,12 @@ void exit_stops() {
   qx::rt::stop_run(1, 9);
 }
 void exit_after_stop() { say("exit after the stop\n"); }
+void exit_signals() {
+  say("exit raises signal 15\n");
+  platform::raise_signal(15);
+  platform::sleep_ms(1000);
+}
+void exit_after_signal() { say("exit after the signal\n"); }
 void exit_late() { say("exit installed by an exit procedure\n"); }
 void exit_installer() {
   say("exit installer\n");
@@ -135,6 +141,11 @@ int32_t spine_probe(int32_t count, void** params) {
     install(3, exit_stops, 1);
     install(3, exit_after_stop, 2);
     return 3;
+  }
+  if (mode == "signal_in_exit") {
+    install(3, exit_signals, 1);
+    install(3, exit_after_signal, 2);
+    return 7;
   }
   if (mode == "exitinstall") {
     install(3, exit_installer, 1);

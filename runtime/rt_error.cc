@@ -246,7 +246,9 @@ void raise_api_error(int code, const char* routine) {
 }
 
 void end_error_report() {
-  if (g_state.guard == Guard::kReporting) g_state.guard = Guard::kIdle;
+  // Also after a failure while reporting: that run unit has ended, and the
+  // one that goes on reports its own errors afresh.
+  g_state.guard = Guard::kIdle;
   // Delivering the report emptied the list; the run goes on, so its errors
   // must still reach standard error.
   post_error_procedure(127, default_error_procedure);

@@ -133,6 +133,15 @@ TEST(CallByNameRun, AnErrorThatEndsANestedRunLeavesReportingReady) {
   EXPECT_EQ(r.exit_code, qxtest::exit_code_of(-1));
 }
 
+TEST(CallByNameRun, AFatalErrorThatEndsANestedRunLeavesReportingReady) {
+  qxtest::RunResult r = probe({"nested_fatal"});
+  EXPECT_TRUE(has(r.out, "back from the nested run\n")) << r.out;
+  EXPECT_TRUE(has(r.err, "Fatal Error while attempting to process error 200")) << r.err;
+  EXPECT_TRUE(has(r.err, "error code: 201")) << "the outer error is reported in full: " << r.err;
+  EXPECT_TRUE(has(r.out, "nested exit procedure ran\n" + kEnd)) << "and the run ends as usual: " << r.out;
+  EXPECT_EQ(r.exit_code, qxtest::exit_code_of(-1));
+}
+
 TEST(CallByNameRun, SubsystemIdentifiersDeclareAndCancel) {
   qxtest::RunResult r = probe({"subsystem"});
   EXPECT_EQ(r.out,

@@ -130,6 +130,17 @@ int32_t nesterr(int32_t count, void** params) {
 }
 const ProgramDescriptor kNestErr = {"NESTERR", &nesterr, 0, nullptr, nullptr, nullptr, true, nullptr};
 
+// NESTFATAL: a nested run unit that an error raised while its first error
+// is reported ends.
+int32_t nestfatal_error_procedure(const char*, uintptr_t) { raise_error(202); }
+extern const ProgramDescriptor kNestFatal;
+int32_t nestfatal(int32_t count, void** params) {
+  ProgramActivation self(kNestFatal, count, params);
+  install_error_procedure(0, nestfatal_error_procedure);
+  raise_error(200);
+}
+const ProgramDescriptor kNestFatal = {"NESTFATAL", &nestfatal, 0, nullptr, nullptr, nullptr, true, nullptr};
+
 // SUBA and SUBB: members of subsystems.
 void suba_cancel() { say("SUBA cancel entry ran\n"); }
 void subb_cancel() { say("SUBB cancel entry ran\n"); }
@@ -242,6 +253,12 @@ int32_t call_probe(int32_t count, void** params) {
     cli(34, block);
     say("back from the nested run\n");
     raise_error(201);
+  } else if (mode == "nested_fatal") {
+    uint8_t block[10] = {9, 'N', 'E', 'S', 'T', 'F', 'A', 'T', 'A', 'L'};
+    cli(34, block);
+    say("back from the nested run\n");
+    _cobpostexitproc(10, nested_exit_procedure);
+    raise_error(201);
   } else if (mode == "nested") {
     uint8_t block[8] = {6, 'N', 'E', 'S', 'T', 'E', 'D'};
     int32_t result = cli(34, block);
@@ -301,6 +318,7 @@ const ProgramDescriptor kMain = {"call_probe", &call_probe, 3, kMainItems, &main
 
 QX_MAIN_PROGRAM(call_probe, QX_LINKED_PROGRAM(sub, "SUB"), QX_LINKED_PROGRAM(chained, "CHAINED"),
                 QX_LINKED_PROGRAM(chainer, "CHAINER"),
-                QX_LINKED_PROGRAM(nested, "NESTED"), QX_LINKED_PROGRAM(nesterr, "NESTERR"), QX_LINKED_PROGRAM(suba, "SUBA"),
+                QX_LINKED_PROGRAM(nested, "NESTED"), QX_LINKED_PROGRAM(nesterr, "NESTERR"),
+                QX_LINKED_PROGRAM(nestfatal, "NESTFATAL"), QX_LINKED_PROGRAM(suba, "SUBA"),
                 QX_LINKED_PROGRAM(subb, "SUBB"), QX_LINKED_PROGRAM(ext1, "EXT1"),
                 QX_LINKED_PROGRAM(ext2, "EXT2"))

@@ -18,10 +18,14 @@ PriorityList& exit_list() {
 
 void exit_procedures_terminator() { run_exit_procedures(); }
 
+bool g_walk_running = false;
+
 }  // namespace
 
 void run_exit_procedures() {
   PriorityNode node;
+  bool outer = !g_walk_running;
+  g_walk_running = true;
   while (exit_list().take_first(&node)) {
     try {
       reinterpret_cast<ExitProcedure>(node.procedure)();
@@ -30,7 +34,10 @@ void run_exit_procedures() {
     } catch (const RunUnitEnded&) {
     }
   }
+  if (outer) g_walk_running = false;
 }
+
+bool exit_procedure_walk_running() { return g_walk_running; }
 
 void remove_exit_procedures_in(const void* begin, const void* end) {
   exit_list().remove_if([&](void* p) {

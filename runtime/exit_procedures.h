@@ -22,6 +22,9 @@ static_assert(sizeof(ExitProcParams) == 5, "CBL_EXIT_PROC parameter block is 5 b
 // exit procedure run too. A procedure that ends the run comes back here.
 void run_exit_procedures();
 
+// True while run_exit_procedures() is walking the list.
+bool exit_procedure_walk_running();
+
 // Removes the procedures whose code lies in [begin, end) (a program being
 // cancelled).
 void remove_exit_procedures_in(const void* begin, const void* end);

@@ -11,6 +11,7 @@
 #include "runtime/call_sequence.h"
 #include "runtime/command_line.h"
 #include "runtime/environment.h"
+#include "runtime/exit_procedures.h"
 #include "runtime/registry_merge.h"
 #include "runtime/registration_table.h"
 #include "runtime/unwind.h"
@@ -30,6 +31,10 @@ struct RunUnitState {
   // Finalisation has begun on the main thread (and may have ended): it
   // goes on to its end whatever arrives meanwhile.
   std::atomic<bool> finalising{false};
+  // The terminator loop's next position and the status the run ends with,
+  // so that a fault during shutdown can finish it in place.
+  size_t next_terminator = 0;
+  int32_t final_status = 0;
   // Armed while the main jump point can be reached by unwinding.
   bool main_jump_armed = false;
   int32_t return_code = 0;
@@ -72,8 +77,8 @@ void run_terminators() {
   RunUnitState& s = state();
   s.terminator_loop = true;
   const std::vector<OrderedRoutine>& terms = s.tables.terminators;
-  for (size_t next = 0; next < terms.size();) {
-    InitRoutine routine = terms[next++].routine;
+  while (s.next_terminator < terms.size()) {
+    InitRoutine routine = terms[s.next_terminator++].routine;
     try {
       routine();
     } catch (const TerminatorJump&) {
@@ -89,14 +94,30 @@ void finalise() {
   s.in_progress = true;
   s.initialised = false;
   s.finalising = true;
+  s.next_terminator = 0;
   run_terminators();
   s.in_progress = false;
   s.run_unit_active = false;
 }
 
 [[noreturn]] void finalise_and_end(int32_t status) {
+  state().final_status = status;
   finalise();
   platform::exit_process(status);
+}
+
+// A run-time exit from a fault handler while the terminator loop runs (a
+// fault in an exit procedure or a terminator): there is no way back into
+// the loop, so its rest runs here, the walk of exit procedures first when
+// the fault came from one, and the run ends with its own status. Nothing
+// that already ran runs again.
+[[noreturn]] void finish_shutdown_in_fault() {
+  RunUnitState& s = state();
+  if (exit_procedure_walk_running()) run_exit_procedures();
+  run_terminators();
+  s.in_progress = false;
+  s.run_unit_active = false;
+  platform::exit_process(s.final_status);
 }
 
 }  // namespace
@@ -133,6 +154,8 @@ void run_time_exit(int32_t status) {
     platform::park_main_thread();
   }
   if (s.terminator_loop && can_unwind) throw TerminatorJump{};
+  if (s.terminator_loop && t_fault_depth > 0 && platform::on_main_thread())
+    finish_shutdown_in_fault();
   // A nested run unit ends back in the service that started it.
   if (s.nested_runs > 0 && can_unwind) throw RunUnitEnded{status};
   if (s.main_jump_armed && can_unwind && !s.terminator_loop) throw RunUnitEnded{status};

@@ -93,6 +93,15 @@ TEST(Spine, ATerminatingSignalDuringShutdownLetsShutdownFinish) {
   EXPECT_EQ(r.exit_code, 7) << "the run's own code";
 }
 
+TEST(Spine, AFaultInAnExitProcedureIsReportedAndShutdownGoesOnOnce) {
+  qxtest::RunResult r = probe({"fault_in_exit"}, {"QX_PROBE_TRACE=1"});
+  EXPECT_NE(r.err.find("error code: 114"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out,
+            "init C 299\ninit A 300\ninit B 300\nexit procedure faults\nexit after the fault\n"
+            "term C 301\nterm A 300\nterm B 300\n");
+  EXPECT_EQ(r.exit_code, 6) << "the run's own code";
+}
+
 TEST(Spine, InvalidMemoryAccessIsRunTimeError114) {
   qxtest::RunResult r = probe({"signal", "11"});
   EXPECT_EQ(r.exit_code, exit_code_of(-1));

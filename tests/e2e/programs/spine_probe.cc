@@ -56,6 +56,11 @@ void exit_signals() {
   platform::sleep_ms(1000);
 }
 void exit_after_signal() { say("exit after the signal\n"); }
+void exit_faults() {
+  say("exit procedure faults\n");
+  platform::raise_signal(11);
+}
+void exit_after_fault() { say("exit after the fault\n"); }
 void exit_late() { say("exit installed by an exit procedure\n"); }
 void exit_installer() {
   say("exit installer\n");
@@ -146,6 +151,11 @@ int32_t spine_probe(int32_t count, void** params) {
     install(3, exit_signals, 1);
     install(3, exit_after_signal, 2);
     return 7;
+  }
+  if (mode == "fault_in_exit") {
+    install(3, exit_faults, 1);
+    install(3, exit_after_fault, 2);
+    return 6;
   }
   if (mode == "exitinstall") {
     install(3, exit_installer, 1);

@@ -1,6 +1,7 @@
 #include "runtime/switches.h"
 
 #include <cctype>
+#include <cstring>
 
 #include "runtime/environment.h"
 #include "runtime/registration.h"
@@ -46,6 +47,12 @@ bool switch_on(char letter) {
   return g_switches.lower[letter - 'a'] != 0;
 }
 
+void copy_switches_to_area(uint8_t* area) {
+  if (!area) return;
+  std::memcpy(area, g_switches.numbered, sizeof g_switches.numbered);
+  area[sizeof g_switches.numbered] = switch_bit('D', 0) ? 1 : 0;
+}
+
 bool case_sensitivity() { return g_case_sensitivity != 0; }
 
 void apply_switch_text(const char* text) {
@@ -78,8 +85,12 @@ void apply_switch_text(const char* text) {
       sw = sense ? static_cast<uint8_t>(sw | mask) : static_cast<uint8_t>(sw & ~mask);
     } else if (c == 'd' || c == 'l' || c == 's') {
       ++p;
+      // Clamped to what the setting behind the switch allows.
+      const uint32_t limit = c == 's' ? kSortAreaMax : kSwitchLimitMax;
       uint32_t n = 0;
-      while (is_digit(*p)) n = n * 10 + static_cast<uint32_t>(*p++ - '0');
+      for (; is_digit(*p); ++p)
+        n = n > (limit - static_cast<uint32_t>(*p - '0')) / 10 ? limit
+                                                               : n * 10 + static_cast<uint32_t>(*p - '0');
       (c == 'd' ? g_switches.d : c == 'l' ? g_switches.l : g_switches.s) = n;
       if (c == 'd') set_dynamic_dictionary_limit(n);
       if (c == 'l') set_dynamic_memory_limit(n);

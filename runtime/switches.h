@@ -26,6 +26,16 @@ bool switch_bit(char letter, int bit);
 // Lower-case switch `letter` ('a'-'z').
 bool switch_on(char letter);
 
+// Copies the numbered switches and switch D bit 0 into a program's own
+// switch area (32 bytes, then the D bit); what a program sees when it is
+// entered and after CALL X"91" changes them.
+void copy_switches_to_area(uint8_t* area);
+
+// Upper bounds of the numeric switches: d and l set tunables of that
+// range, s a sort work area of at most 3 MB.
+constexpr uint32_t kSwitchLimitMax = 2147483647u;
+constexpr uint32_t kSortAreaMax = 3u * 1024u * 1024u;
+
 // Applies a switch text ("+K4-F", "(+K4)" without the parentheses).
 void apply_switch_text(const char* text);
 

@@ -57,4 +57,29 @@ TEST_F(SwitchTextSettings, NumericAndLowerCaseSwitchesWithoutFolding) {
   EXPECT_EQ(dynamic_memory_limit(), 99u);
 }
 
+// The numeric switches are clamped to the range of what they set; a number
+// past 32 bits must not wrap round to a small one either.
+TEST_F(SwitchTextSettings, NumericSwitchesAreClampedToTheirSettingsRange) {
+  set_case_sensitivity(false);
+  struct Case {
+    const char* text;
+    uint32_t d, l, s;
+  };
+  const Case cases[] = {
+      {"d2147483647 l2147483647 s3145728", 2147483647u, 2147483647u, 3145728u},
+      {"d2147483648 l4294967295 s3145729", 2147483647u, 2147483647u, 3145728u},
+      {"d4294967296 l4294967297 s4294967296", 2147483647u, 2147483647u, 3145728u},
+      {"d99999999999999999999 l18446744073709551617 s99999999999", 2147483647u, 2147483647u,
+       3145728u},
+  };
+  for (const Case& c : cases) {
+    apply_switch_text(c.text);
+    EXPECT_EQ(switches().d, c.d) << c.text;
+    EXPECT_EQ(switches().l, c.l) << c.text;
+    EXPECT_EQ(switches().s, c.s) << c.text;
+    EXPECT_EQ(dynamic_dictionary_limit(), c.d) << c.text;
+    EXPECT_EQ(dynamic_memory_limit(), c.l) << c.text;
+  }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include "runtime/program_table.h"
 #include "runtime/registration.h"
 #include "runtime/run_unit.h"
+#include "runtime/switches.h"
 
 namespace qx::rt {
 
@@ -64,6 +65,7 @@ using qx::rt::ProgramDescriptor;
 extern "C" void _qXgtypecheck(ActivationRecord* activation, const ProgramDescriptor* program,
                               int32_t count, void** params) {
   activation->program = qx::rt::register_program(program);
+  qx::rt::copy_switches_to_area(program->switch_area);
   activation->passed_count = count < 0 ? 0 : count;
   activation->passed = params;
   uint32_t linkage_count = program->linkage ? program->linkage_count : 0;

@@ -65,10 +65,7 @@ void set_numbered_switches(const uint8_t* bytes, uint8_t d_bit) {
 void copy_switches_to_caller() {
   ActivationRecord* a = current_activation();
   if (!a || !a->program || !a->program->descriptor) return;
-  uint8_t* area = a->program->descriptor->switch_area;
-  if (!area) return;
-  std::memcpy(area, switches().numbered, 32);
-  area[32] = switch_bit('D', 0) ? 1 : 0;
+  copy_switches_to_area(a->program->descriptor->switch_area);
 }
 
 // Function 64: sub-function, length n, n data bytes.

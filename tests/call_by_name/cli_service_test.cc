@@ -56,6 +56,28 @@ TEST_F(CliService, CommandLineAreaFunctions) {
 
 int32_t returns_0(int32_t, void**);
 
+TEST_F(CliService, EnteringAProgramCopiesTheNumberedSwitchesAndTheDebugBitIntoItsArea) {
+  static uint8_t area[33];
+  std::memset(area, 0xEE, sizeof area);
+  static const ProgramDescriptor program = {"ENTRY-SWITCHES", &returns_0, 0, nullptr,
+                                            nullptr, nullptr, true, area};
+  std::memset(switches().numbered, 0, sizeof switches().numbered);
+  switches().numbered[5] = 1;
+  switches().numbered[31] = 1;
+  switches().upper['D' - 'A'] |= 1;
+  {
+    ProgramActivation entered(program, 0, nullptr);
+    uint8_t expected[33] = {};
+    expected[5] = expected[31] = expected[32] = 1;
+    EXPECT_EQ(std::memcmp(area, expected, sizeof area), 0);
+  }
+  switches().numbered[5] = 0;
+  switches().upper['D' - 'A'] &= static_cast<uint8_t>(~1u);
+  ProgramActivation again(program, 0, nullptr);
+  EXPECT_EQ(area[5], 0) << "each entry copies them afresh";
+  EXPECT_EQ(area[32], 0);
+}
+
 TEST_F(CliService, SwitchFunctions) {
   static uint8_t own_switches[33];
   static const ProgramDescriptor with_switches = {"OWN-SWITCHES", &returns_0, 0, nullptr,

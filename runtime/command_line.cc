@@ -22,7 +22,8 @@ struct CommandLine {
   std::vector<char> copy;      // the line with two NULs behind it, split in place
   std::vector<char*> words;    // entry 0 the program name
   std::string area;            // words after the program name, single spaces
-  uint32_t value_index = 0;    // the next ARGUMENT-VALUE; 0 until first use
+  uint32_t value_index = 0;    // the next ARGUMENT-VALUE
+  bool services_used = false;  // the index is set to 1 at the first use
   uint8_t mode = 1;
   bool pending = true;
 };
@@ -33,7 +34,10 @@ bool is_space(char c) { return c == ' '; }
 
 // The argument services start counting at 1 when first used.
 uint32_t& value_index() {
-  if (g_cl.value_index == 0) g_cl.value_index = 1;
+  if (!g_cl.services_used) {
+    g_cl.services_used = true;
+    g_cl.value_index = 1;
+  }
   return g_cl.value_index;
 }
 

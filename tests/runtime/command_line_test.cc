@@ -54,6 +54,19 @@ TEST(CommandLineServices, ArgumentNumberFillsDigitsRightAligned) {
   qx::rt::set_argument_mode(1);
 }
 
+TEST(CommandLineServices, ArgumentNumberZeroSelectsTheProgramName) {
+  qx::rt::capture_command_line("prog first second");
+  qx::rt::set_argument_mode(1);
+  const char zero[] = "0";
+  qx::rt::display_argument_number(reinterpret_cast<const uint8_t*>(zero), 1);
+  uint8_t field[6], exc = 0xEE;
+  qx::rt::accept_argument_value(field, sizeof field, &exc);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(field), sizeof field), "prog  ");
+  EXPECT_EQ(exc, 0);
+  qx::rt::accept_argument_value(field, sizeof field, &exc);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(field), sizeof field), "first ") << "then on to 1";
+}
+
 TEST(CommandLineServices, HundredArgumentsSetTheException) {
   std::string line = "prog";
   for (int i = 0; i < 100; ++i) line += " w";

@@ -43,6 +43,12 @@ void register_run_unit_block(const RunUnitBlock& block) {
   if (g_set_up) set_up(block);
 }
 
+void unregister_run_unit_block(const void* area) {
+  std::vector<RunUnitBlock>& list = blocks();
+  for (auto it = list.begin(); it != list.end();)
+    it = it->area == area ? list.erase(it) : it + 1;
+}
+
 void reset_run_unit_blocks() {
   tear_down_all();
   set_up_all();

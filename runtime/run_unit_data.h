@@ -20,6 +20,10 @@ struct RunUnitBlock {
 // lower priority. A block registered later is set up at once.
 void register_run_unit_block(const RunUnitBlock& block);
 
+// Forgets the block at `area` without running its destructor (a module
+// whose area goes away before the run ends).
+void unregister_run_unit_block(const void* area);
+
 // Runs every destructor, then zeroes every block and runs its constructor.
 void reset_run_unit_blocks();
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "library/shared_area.h"
 #include "platform/process.h"
 #include "runtime/registration.h"
 #include "runtime/rt_error.h"
@@ -106,10 +107,36 @@ int RunUnitRegistry::add_locked(uint32_t key, uint32_t run_unit, uint32_t handle
   return 0;
 }
 
+void RunUnitRegistry::unlink_locked(uint32_t e) {
+  Registry r(static_cast<uint8_t*>(memory_.data()));
+  uint32_t prev = r.get(e + kPrev), next = r.get(e + kNext);
+  if (Registry::is_entry(prev))
+    r.put(prev + kNext, next);
+  else
+    r.put(kFirst, next);
+  if (Registry::is_entry(next)) r.put(next + kPrev, prev);
+  r.put(e + kNext, r.get(kFreeList));
+  r.put(e + kPrev, 0);
+  r.put(e + kKey, 0);
+  r.put(kFreeList, e);
+  if (r.get(kCount) > 0) r.put(kCount, r.get(kCount) - 1);
+}
+
+void RunUnitRegistry::drop_ended_locked() {
+  Registry r(static_cast<uint8_t*>(memory_.data()));
+  uint32_t steps = kRegistryCapacity;
+  for (uint32_t e = r.get(kFirst); Registry::is_entry(e) && steps--;) {
+    uint32_t next = r.get(e + kNext);
+    if (!running_(r.get(e + kKey))) unlink_locked(e);
+    e = next;
+  }
+}
+
 int RunUnitRegistry::join(uint32_t pid, uint32_t* run_unit, uint32_t* handle) {
   if (int err = open()) return err;
   platform::MutexHold held(mutex_);
   if (!held.ok()) return kRegistryMapFailed;
+  drop_ended_locked();
   Registry r(static_cast<uint8_t*>(memory_.data()));
   if (uint32_t e = find_locked(pid)) {
     *run_unit = r.get(e + kRunUnit);
@@ -136,18 +163,7 @@ bool RunUnitRegistry::leave(uint32_t pid) {
   if (!held.ok()) return false;
   uint32_t e = find_locked(pid);
   if (!e) return false;
-  Registry r(static_cast<uint8_t*>(memory_.data()));
-  uint32_t prev = r.get(e + kPrev), next = r.get(e + kNext);
-  if (Registry::is_entry(prev))
-    r.put(prev + kNext, next);
-  else
-    r.put(kFirst, next);
-  if (Registry::is_entry(next)) r.put(next + kPrev, prev);
-  r.put(e + kNext, r.get(kFreeList));
-  r.put(e + kPrev, 0);
-  r.put(e + kKey, 0);
-  r.put(kFreeList, e);
-  if (r.get(kCount) > 0) r.put(kCount, r.get(kCount) - 1);
+  unlink_locked(e);
   return true;
 }
 
@@ -191,6 +207,10 @@ ProcessMembership& membership() {
 
 void join_registry() {
   ProcessMembership& m = membership();
+  // What killed run units left: their areas stay in some OSes until the
+  // very name is opened again.
+  platform::remove_abandoned_shared_objects(shared_area_name_prefix());
+  platform::remove_abandoned_shared_objects(shared_area_mutex_name_prefix());
   uint32_t pid = platform::process_id();
   uint32_t run_unit = 0, handle = 0;
   if (int err = m.registry.join(pid, &run_unit, &handle)) {

@@ -14,12 +14,15 @@
 // over block's handle (clearing it in the entry); otherwise it adds an
 // entry for itself and its run unit is its own process id. At the end
 // (terminator 1000) it removes its entry. The first process creates the
-// registry; the last to close it removes it.
+// registry; the last to close it removes it. Joining also drops the entries
+// of processes that ended without leaving, and removes the run-unit shared
+// areas whose processes all ended so.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "platform/process.h"
 #include "platform/shared_memory.h"
 
 namespace qx::lib {
@@ -48,8 +51,12 @@ class RunUnitRegistry {
   static constexpr const char* kAreaName = "/SHAREMEM/QX_RU_MEM32";
   static constexpr const char* kMutexName = "/SEM32/QX_RU";
 
-  RunUnitRegistry(std::string area_name, std::string mutex_name)
-      : area_name_(std::move(area_name)), mutex_name_(std::move(mutex_name)) {}
+  // Tells whether the process with the given id is running.
+  using ProcessProbe = bool (*)(uint32_t pid);
+
+  RunUnitRegistry(std::string area_name, std::string mutex_name,
+                  ProcessProbe running = platform::process_exists)
+      : area_name_(std::move(area_name)), mutex_name_(std::move(mutex_name)), running_(running) {}
   RunUnitRegistry(const RunUnitRegistry&) = delete;
   RunUnitRegistry& operator=(const RunUnitRegistry&) = delete;
 
@@ -58,8 +65,9 @@ class RunUnitRegistry {
   int open();
 
   // Joins `pid` (opening the registry first when needed): `*run_unit` and
-  // `*handle` receive its run unit and handed-over handle. 0 or an error
-  // number above (105 when all 200 entries are in use).
+  // `*handle` receive its run unit and handed-over handle. Entries of
+  // processes that have ended without leaving (killed) are dropped first.
+  // 0 or an error number above (105 when all 200 entries are in use).
   int join(uint32_t pid, uint32_t* run_unit, uint32_t* handle);
 
   // Adds an entry that places process `key` in `run_unit` with a handed
@@ -84,8 +92,11 @@ class RunUnitRegistry {
  private:
   int add_locked(uint32_t key, uint32_t run_unit, uint32_t handle);
   uint32_t find_locked(uint32_t pid);
+  void unlink_locked(uint32_t entry);
+  void drop_ended_locked();
 
   std::string area_name_, mutex_name_;
+  ProcessProbe running_;
   platform::SharedMemory memory_;
   platform::NamedMutex mutex_;
 };

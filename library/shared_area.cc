@@ -15,6 +15,9 @@ namespace {
 
 constexpr uint32_t kMinimumSize = 8192;
 
+constexpr const char* kAreaPrefix = "/SHAREMEM/QXSHM/";
+constexpr const char* kMutexPrefix = "/SEM32/QXSHM/";
+
 std::string name_with_id(const char* prefix, uint32_t run_unit) {
   char text[48];
   std::snprintf(text, sizeof text, "%s%08X", prefix, static_cast<unsigned>(run_unit));
@@ -23,13 +26,13 @@ std::string name_with_id(const char* prefix, uint32_t run_unit) {
 
 }  // namespace
 
-std::string shared_area_name(uint32_t run_unit) {
-  return name_with_id("/SHAREMEM/QXSHM/", run_unit);
-}
+std::string shared_area_name(uint32_t run_unit) { return name_with_id(kAreaPrefix, run_unit); }
 
-std::string shared_area_mutex_name(uint32_t run_unit) {
-  return name_with_id("/SEM32/QXSHM/", run_unit);
-}
+std::string shared_area_mutex_name(uint32_t run_unit) { return name_with_id(kMutexPrefix, run_unit); }
+
+std::string shared_area_name_prefix() { return kAreaPrefix; }
+
+std::string shared_area_mutex_name_prefix() { return kMutexPrefix; }
 
 int32_t SharedArea::attach(uint32_t run_unit, uint32_t size, bool* existed) {
   detach();

@@ -33,6 +33,9 @@ constexpr int32_t kSharedBadParameter = 181;
 
 // The OS names of a run unit's area and of its mutex.
 std::string shared_area_name(uint32_t run_unit);
+// What the names of every run unit's area and mutex begin with.
+std::string shared_area_name_prefix();
+std::string shared_area_mutex_name_prefix();
 std::string shared_area_mutex_name(uint32_t run_unit);
 
 // One process's attachment to one run unit's area.

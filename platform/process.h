@@ -35,6 +35,9 @@ std::vector<std::string> environment();
 // Process identifier.
 uint32_t process_id();
 
+// Whether a process with identifier `pid` is running now (of any user).
+bool process_exists(uint32_t pid);
+
 }  // namespace platform
 
 namespace platform {

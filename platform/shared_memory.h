@@ -27,6 +27,17 @@
 
 namespace platform {
 
+// Where the OS keeps the object `name` as a file (POSIX: its path under
+// /dev/shm); empty where it keeps none (Win32).
+std::string shared_object_path(const std::string& name);
+
+// Removes the objects of this user whose names begin with `prefix` and
+// whose processes have all ended without closing them (killed, say), so
+// that they do not stay behind until somebody opens that very name. Objects
+// still held are left alone. Nothing to do on Win32, where an object goes
+// with its last process.
+void remove_abandoned_shared_objects(const std::string& prefix);
+
 // A named memory area mapped into this process, readable and writable.
 class SharedMemory {
  public:

@@ -1,5 +1,7 @@
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -88,6 +90,11 @@ std::vector<std::string> environment() {
 void exit_process(int code) { ::_exit(code & 0xFF); }
 
 uint32_t process_id() { return static_cast<uint32_t>(::getpid()); }
+
+bool process_exists(uint32_t pid) {
+  if (pid == 0 || pid > static_cast<uint32_t>(INT32_MAX)) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
 
 }  // namespace platform
 

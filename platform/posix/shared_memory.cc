@@ -26,9 +26,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <dirent.h>
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
+#include <string>
+#include <vector>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -85,7 +89,8 @@ OsError check_fault(FaultPoint point) {
 
 // "/SEM32/QX_RU" is shm object "/SEM32_QX_RU".
 std::string shm_name(const std::string& name) {
-  std::string out = name.empty() || name[0] != '/' ? "/" + name : name;
+  std::string out = "/";
+  out += !name.empty() && name[0] == '/' ? name.substr(1) : name;
   for (size_t i = 1; i < out.size(); ++i)
     if (out[i] == '/') out[i] = '_';
   return out;
@@ -276,7 +281,42 @@ OsError open_memory(const std::string& name, bool create, size_t size, bool* exi
   return kOk;
 }
 
+// Removes the shm object `os_name` when it is set up and every process
+// that held it has ended.
+void remove_if_abandoned(const std::string& os_name) {
+  int fd = ::shm_open(os_name.c_str(), O_RDWR, 0600);
+  if (fd < 0) return;
+  struct stat st;
+  if (posix_files::lock_guard(fd) == 0 && ::fstat(fd, &st) == 0 &&
+      static_cast<size_t>(st.st_size) >= kHeaderSize) {
+    if (auto* h = static_cast<Header*>(map(fd, kHeaderSize))) {
+      if (h->magic == kMagic && !h->deleted) {
+        prune(h);
+        if (h->holders == 0) {
+          h->deleted = 1;
+          ::shm_unlink(os_name.c_str());
+        }
+      }
+      ::munmap(h, kHeaderSize);
+    }
+  }
+  abandon(fd, kOk);
+}
+
 }  // namespace
+
+std::string shared_object_path(const std::string& name) { return "/dev/shm" + shm_name(name); }
+
+void remove_abandoned_shared_objects(const std::string& prefix) {
+  const std::string start = shm_name(prefix).substr(1);
+  DIR* dir = ::opendir("/dev/shm");
+  if (!dir) return;
+  std::vector<std::string> found;
+  while (const struct dirent* e = ::readdir(dir))
+    if (std::strncmp(e->d_name, start.c_str(), start.size()) == 0) found.push_back(e->d_name);
+  ::closedir(dir);
+  for (const std::string& file : found) remove_if_abandoned("/" + file);
+}
 
 OsError SharedMemory::create(const std::string& name, size_t size, SharedMemory* out,
                              bool* existed) {

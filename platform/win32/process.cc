@@ -59,6 +59,16 @@ void exit_process(int code) { ::ExitProcess(static_cast<UINT>(code)); }
 
 uint32_t process_id() { return ::GetCurrentProcessId(); }
 
+bool process_exists(uint32_t pid) {
+  if (pid == 0) return false;
+  HANDLE h = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (!h) return ::GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD code = 0;
+  bool running = ::GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
+  ::CloseHandle(h);
+  return running;
+}
+
 }  // namespace platform
 
 namespace platform {

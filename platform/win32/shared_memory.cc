@@ -33,6 +33,12 @@ OsError map_all(HANDLE mapping, void** data, size_t* size) {
 
 }  // namespace
 
+// Named objects live in the logon session's own name space and go with
+// their last process: nothing is ever left behind as a file.
+std::string shared_object_path(const std::string&) { return ""; }
+
+void remove_abandoned_shared_objects(const std::string&) {}
+
 OsError SharedMemory::create(const std::string& name, size_t size, SharedMemory* out,
                              bool* existed) {
   out->close();

@@ -5,18 +5,25 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#ifndef _WIN32
+#include <csignal>
+#include <pwd.h>
+#include <unistd.h>
+#endif
 #include <string>
 #include <vector>
 
 #include "platform/file.h"
 #include "platform/time.h"
 #include "tests/support/background_process.h"
+#include "tests/support/dev_shm.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using qxtest::BackgroundProgram;
+using qxtest::in_dev_shm;
 using qxtest::program_path;
 using qxtest::run_program;
 using qxtest::TempDir;
@@ -29,16 +36,6 @@ bool wait_for(const std::string& path) {
   return false;
 }
 
-// Whether the POSIX backend keeps an object of this name in /dev/shm.
-bool in_dev_shm(const std::string& file) {
-#ifdef _WIN32
-  (void)file;
-  return false;
-#else
-  return std::filesystem::exists("/dev/shm/" + file);
-#endif
-}
-
 TEST(SharedMemory, TwoProcessesOfOneRunUnitShareTheArea) {
   TempDir dir;
   std::string id_file = dir.file("id"), ready = dir.file("ready"), done = dir.file("done");
@@ -48,7 +45,7 @@ TEST(SharedMemory, TwoProcessesOfOneRunUnitShareTheArea) {
   ASSERT_TRUE(wait_for(ready));
   std::string id = qxtest::read_file(id_file);
   ASSERT_EQ(id.size(), 8u);
-  EXPECT_TRUE(in_dev_shm("SHAREMEM_QXSHM_" + id) || !in_dev_shm("."));
+  EXPECT_TRUE(in_dev_shm("/SHAREMEM/QXSHM/" + id) || !qxtest::objects_kept_as_files());
   qxtest::RunResult second = run_program(
       probe(), {"join," + id, "processes", "get,greeting", "common", "put,second,from_two"});
   qxtest::write_file(done, "");
@@ -62,10 +59,58 @@ TEST(SharedMemory, TwoProcessesOfOneRunUnitShareTheArea) {
                             "common=common_words\nput,second,from_two=0,0\n");
   EXPECT_EQ(one.exit_code, 0);
 
-  EXPECT_FALSE(in_dev_shm("SHAREMEM_QXSHM_" + id)) << "the last process removed the area";
-  EXPECT_FALSE(in_dev_shm("SEM32_QXSHM_" + id)) << "and its mutex";
+  EXPECT_FALSE(in_dev_shm("/SHAREMEM/QXSHM/" + id)) << "the last process removed the area";
+  EXPECT_FALSE(in_dev_shm("/SEM32/QXSHM/" + id)) << "and its mutex";
   qxtest::RunResult after = run_program(probe(), {"registry," + id});
   EXPECT_EQ(after.out, "registry," + id + "=none\n") << "the first process left the registry";
 }
+
+#ifndef _WIN32
+// A killed process neither leaves nor removes its run unit's area; the next
+// program to start removes what is left, and its registry entry.
+TEST(SharedMemory, WhatAKilledRunUnitLeftIsRemovedAtTheNextStart) {
+  TempDir dir;
+  std::string id_file = dir.file("id"), ready = dir.file("ready");
+  BackgroundProgram victim(probe(), {"id," + id_file, "put,greeting,hello", "signal," + ready,
+                                     "wait," + dir.file("never")});
+  ASSERT_TRUE(wait_for(ready));
+  std::string id = qxtest::read_file(id_file);
+  ASSERT_EQ(id.size(), 8u);
+  ASSERT_TRUE(in_dev_shm("/SHAREMEM/QXSHM/" + id));
+  ASSERT_EQ(::kill(static_cast<pid_t>(std::stoul(id, nullptr, 16)), SIGKILL), 0);
+  victim.wait();
+  ASSERT_TRUE(in_dev_shm("/SHAREMEM/QXSHM/" + id)) << "nobody removed it at the kill";
+
+  qxtest::RunResult next = run_program(probe(), {"registry," + id});
+  EXPECT_EQ(next.out, "registry," + id + "=none\n");
+  EXPECT_FALSE(in_dev_shm("/SHAREMEM/QXSHM/" + id)) << "the next start removed the area";
+  EXPECT_FALSE(in_dev_shm("/SEM32/QXSHM/" + id)) << "and its mutex";
+}
+
+// Another user's programs run beside this user's: each user has objects of
+// his own, so neither opens (nor is refused) the other's.
+TEST(SharedMemory, AnotherUsersProgramStartsWhileThisUsersRuns) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to create and become a second user";
+  const std::string user = "qxrtother";
+  if (!::getpwnam(user.c_str())) {
+    qxtest::RunResult added = run_program("/usr/sbin/useradd", {"-M", "-r", "-s", "/bin/false", user});
+    if (added.exit_code != 0 || !::getpwnam(user.c_str()))
+      GTEST_SKIP() << "useradd could not create " << user << ": " << added.err;
+  }
+  TempDir dir;
+  std::string ready = dir.file("ready"), done = dir.file("done");
+  BackgroundProgram mine(probe(), {"put,greeting,mine", "signal," + ready, "wait," + done});
+  ASSERT_TRUE(wait_for(ready));
+  qxtest::RunResult other = run_program(
+      "/usr/bin/setpriv", {"--reuid=" + user, "--regid=" + user, "--clear-groups", probe(),
+                           "put,greeting,theirs", "get,greeting"});
+  qxtest::write_file(done, "");
+  qxtest::RunResult own = mine.wait();
+  EXPECT_EQ(other.out, "put,greeting,theirs=0,0\nget,greeting=theirs\n") << other.err;
+  EXPECT_EQ(other.exit_code, 0) << other.err;
+  EXPECT_EQ(own.out, "put,greeting,mine=0,0\n");
+  EXPECT_EQ(own.exit_code, 0);
+}
+#endif
 
 }  // namespace

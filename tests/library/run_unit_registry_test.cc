@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "platform/fault.h"
@@ -17,14 +19,23 @@ using qx::lib::RunUnitRegistry;
 
 std::string suffix() { return std::to_string(platform::process_id()); }
 
+// The made-up process ids of these cases count as running unless they are
+// listed as ended.
+std::vector<uint32_t> g_ended;
+bool made_up_process_running(uint32_t pid) {
+  return std::find(g_ended.begin(), g_ended.end(), pid) == g_ended.end();
+}
+
 class Registry : public ::testing::Test {
  protected:
-  Registry() : area_("/SHAREMEM/QX_RU_TEST_" + suffix()), mutex_("/SEM32/QX_RU_TEST_" + suffix()) {}
+  Registry() : area_("/SHAREMEM/QX_RU_TEST_" + suffix()), mutex_("/SEM32/QX_RU_TEST_" + suffix()) {
+    g_ended.clear();
+  }
   std::string area_, mutex_;
 };
 
 TEST_F(Registry, FreshRegistryHeader) {
-  RunUnitRegistry r(area_, mutex_);
+  RunUnitRegistry r(area_, mutex_, made_up_process_running);
   ASSERT_EQ(r.open(), 0);
   platform::SharedMemory view;
   ASSERT_EQ(platform::SharedMemory::open(area_, &view), platform::kOk);
@@ -38,7 +49,7 @@ TEST_F(Registry, FreshRegistryHeader) {
 }
 
 TEST_F(Registry, JoinAloneOrThroughAHandedOverEntry) {
-  RunUnitRegistry parent(area_, mutex_), child(area_, mutex_);
+  RunUnitRegistry parent(area_, mutex_, made_up_process_running), child(area_, mutex_, made_up_process_running);
   uint32_t run_unit = 0, handle = 7;
   ASSERT_EQ(parent.join(1111, &run_unit, &handle), 0);
   EXPECT_EQ(run_unit, 1111u) << "a process on its own is its own run unit";
@@ -65,7 +76,7 @@ TEST_F(Registry, JoinAloneOrThroughAHandedOverEntry) {
 }
 
 TEST_F(Registry, TwoHundredEntriesThenError105AndFreedEntriesAreReused) {
-  RunUnitRegistry r(area_, mutex_);
+  RunUnitRegistry r(area_, mutex_, made_up_process_running);
   uint32_t run_unit, handle;
   for (uint32_t pid = 1; pid <= 200; ++pid) ASSERT_EQ(r.join(pid, &run_unit, &handle), 0) << pid;
   EXPECT_EQ(r.count(), 200u);
@@ -83,20 +94,43 @@ TEST_F(Registry, TwoHundredEntriesThenError105AndFreedEntriesAreReused) {
   }
 }
 
+TEST_F(Registry, EntriesOfEndedProcessesAreDroppedWhenAProcessJoins) {
+  RunUnitRegistry r(area_, mutex_, made_up_process_running);
+  uint32_t run_unit, handle;
+  for (uint32_t pid = 1; pid <= 200; ++pid) ASSERT_EQ(r.join(pid, &run_unit, &handle), 0) << pid;
+  // Killed, none of them left; every start would now fail with 105.
+  for (uint32_t pid = 1; pid <= 200; pid += 2) g_ended.push_back(pid);
+  EXPECT_EQ(r.join(201, &run_unit, &handle), 0);
+  EXPECT_EQ(r.count(), 101u);
+  RegistryEntry e;
+  EXPECT_FALSE(r.find(1, &e));
+  EXPECT_TRUE(r.find(2, &e));
+  EXPECT_TRUE(r.find(201, &e));
+  for (uint32_t pid = 202; pid <= 300; ++pid) EXPECT_EQ(r.join(pid, &run_unit, &handle), 0) << pid;
+  EXPECT_EQ(r.join(301, &run_unit, &handle), qx::lib::kRegistryMemoryFailed)
+      << "200 running processes still fill it";
+}
+
+TEST_F(Registry, ProcessesAreToldRunningByTheOs) {
+  EXPECT_TRUE(platform::process_exists(platform::process_id()));
+  EXPECT_FALSE(platform::process_exists(0));
+  EXPECT_FALSE(platform::process_exists(0x7FFFFFF0u));
+}
+
 TEST_F(Registry, CreationFailuresGiveTheirErrorNumbers) {
   {
-    RunUnitRegistry r(area_, mutex_);
+    RunUnitRegistry r(area_, mutex_, made_up_process_running);
     platform::ScopedFault no_mutex(platform::FaultPoint::kMutex,
                                    {platform::kErrorAccessDenied, 0, 1});
     EXPECT_EQ(r.open(), qx::lib::kRegistryMutexFailed);
   }
   {
-    RunUnitRegistry r(area_, mutex_);
+    RunUnitRegistry r(area_, mutex_, made_up_process_running);
     platform::ScopedFault no_memory(platform::FaultPoint::kSharedMemory,
                                     {platform::kErrorNotEnoughMemory, 0, 1});
     EXPECT_EQ(r.open(), 105);
   }
-  RunUnitRegistry first(area_, mutex_), second(area_, mutex_);
+  RunUnitRegistry first(area_, mutex_, made_up_process_running), second(area_, mutex_, made_up_process_running);
   ASSERT_EQ(first.open(), 0);
   platform::ScopedFault no_map(platform::FaultPoint::kSharedMemory,
                                {platform::kErrorAccessDenied, 0, 1});

@@ -65,7 +65,7 @@ TEST(SharedArea, TwoAttachmentsShareBlocksNamesAndTheCommonArea) {
         << "the size is the creator's, not the second attachment's setting";
     EXPECT_EQ(second.allocate(60000, &big), 0);
     EXPECT_TRUE(in_dev_shm(qx::lib::shared_area_name(id)) ||
-                !in_dev_shm("/"))  // no /dev/shm view on this target
+                !qxtest::objects_kept_as_files())
         << "the area exists while attached";
     second.detach();
     EXPECT_EQ(first.process_count(), 1u) << "detaching removes the process record";

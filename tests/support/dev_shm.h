@@ -1,23 +1,20 @@
 // Whether a named shared-memory object of the POSIX backend is left in
-// /dev/shm (never on win32): the backend's name with its first "/" dropped
-// and the others turned into "_".
+// /dev/shm (never on win32, where the OS keeps no file for it).
 #pragma once
 
 #include <filesystem>
 #include <string>
 
+#include "platform/shared_memory.h"
+
 namespace qxtest {
 
 inline bool in_dev_shm(const std::string& name) {
-#ifdef _WIN32
-  (void)name;
-  return false;
-#else
-  std::string file = name.substr(1);
-  for (char& c : file)
-    if (c == '/') c = '_';
-  return std::filesystem::exists("/dev/shm/" + file);
-#endif
+  std::string path = platform::shared_object_path(name);
+  return !path.empty() && std::filesystem::exists(path);
 }
+
+// Whether this target keeps named objects as files at all.
+inline bool objects_kept_as_files() { return !platform::shared_object_path("/X").empty(); }
 
 }  // namespace qxtest

@@ -9,9 +9,11 @@
 // it (or ends) it is gone, and the next create makes a fresh one. Memory of
 // a fresh area reads as zero bytes.
 //
-// POSIX backend: each object is a shm_open object whose name is the given
-// name with every '/' after the first turned into '_' (a '/' is put in front
-// of a name without one); "/SEM32/QX_RU" is /dev/shm/SEM32_QX_RU. A mutex is
+// POSIX backend: each object is a shm_open object whose name is the user id
+// of the process, an underscore and the given name without its leading '/',
+// every further '/' turned into '_'; for user 1000 "/SEM32/QX_RU" is
+// /dev/shm/1000_SEM32_QX_RU. So, as with the per-session names of Win32,
+// the objects of different users never meet. A mutex is
 // a process-shared robust recursive mutex inside its object. Each object
 // records the processes that have it open; the last one to close removes it
 // from /dev/shm. An object whose processes all ended without closing it

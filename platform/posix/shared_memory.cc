@@ -87,9 +87,9 @@ OsError check_fault(FaultPoint point) {
   return take_fault(point, &fault) ? fault.error : kOk;
 }
 
-// "/SEM32/QX_RU" is shm object "/SEM32_QX_RU".
+// For user 1000 "/SEM32/QX_RU" is shm object "/1000_SEM32_QX_RU".
 std::string shm_name(const std::string& name) {
-  std::string out = "/";
+  std::string out = "/" + std::to_string(static_cast<unsigned long>(::getuid())) + "_";
   out += !name.empty() && name[0] == '/' ? name.substr(1) : name;
   for (size_t i = 1; i < out.size(); ++i)
     if (out[i] == '/') out[i] = '_';

@@ -169,7 +169,14 @@ OsError attach(const std::string& name, Kind kind, bool create, size_t size,
     if (static_cast<size_t>(st.st_size) >= kHeaderSize) {
       auto* h = static_cast<Header*>(map(fd, kHeaderSize));
       if (!h) return abandon(fd, error_from_errno(errno));
-      if (h->deleted) {  // removed by its last holder since our shm_open
+      if (h->magic == kMagic && h->deleted) {
+        // Removed by its last holder since our shm_open; or marked by one
+        // that ended before it removed the name, which would then stay for
+        // good: under the lock, a name that is still this object goes.
+        struct stat named;
+        if (::stat(("/dev/shm" + os_name).c_str(), &named) == 0 && named.st_ino == st.st_ino &&
+            named.st_dev == st.st_dev)
+          ::shm_unlink(os_name.c_str());
         ::munmap(h, kHeaderSize);
         abandon(fd, kOk);
         continue;

@@ -35,6 +35,12 @@ std::vector<std::string> environment();
 // Process identifier.
 uint32_t process_id();
 
+// Opens the null device on each of the standard streams that the process
+// was started without (POSIX: descriptors 0-2 closed), so that the files
+// and objects the process opens later never take their numbers and a write
+// to standard output cannot land in one of them. Nothing to do on Win32.
+void guard_standard_streams();
+
 // Whether a process with identifier `pid` is running now (of any user).
 bool process_exists(uint32_t pid);
 

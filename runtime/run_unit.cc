@@ -172,6 +172,7 @@ void hand_over_executable_section(const uint8_t* begin, const uint8_t* end) {
 }
 
 void run_time_entry(ProgramEntry main_program, const uint8_t* static_link_table) {
+  platform::guard_standard_streams();
   merge_registry_into_environment();
   take_environment_snapshot();
   RunUnitState& s = state();

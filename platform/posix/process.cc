@@ -91,6 +91,15 @@ void exit_process(int code) { ::_exit(code & 0xFF); }
 
 uint32_t process_id() { return static_cast<uint32_t>(::getpid()); }
 
+void guard_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor: `fd` itself, since those below are open.
+    int null_fd = ::open("/dev/null", O_RDWR | O_NOCTTY);
+    if (null_fd >= 0 && null_fd != fd) ::close(null_fd);
+  }
+}
+
 bool process_exists(uint32_t pid) {
   if (pid == 0 || pid > static_cast<uint32_t>(INT32_MAX)) return false;
   return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;

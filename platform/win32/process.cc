@@ -59,6 +59,10 @@ void exit_process(int code) { ::ExitProcess(static_cast<UINT>(code)); }
 
 uint32_t process_id() { return ::GetCurrentProcessId(); }
 
+// A missing standard handle is null, and no handle of the process is ever
+// given its value.
+void guard_standard_streams() {}
+
 bool process_exists(uint32_t pid) {
   if (pid == 0) return false;
   HANDLE h = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);

@@ -1,7 +1,12 @@
 // Start-up and shutdown of a program on the run-time, seen from outside.
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -101,6 +106,36 @@ TEST(Spine, AFaultInAnExitProcedureIsReportedAndShutdownGoesOnOnce) {
             "term C 301\nterm A 300\nterm B 300\n");
   EXPECT_EQ(r.exit_code, 6) << "the run's own code";
 }
+
+#ifndef _WIN32
+// A standard stream the program was started without is the null device, so
+// that no object of the run-time takes its number: output to it vanishes
+// and standard input is empty.
+TEST(Spine, ClosedStandardStreamsAreTheNullDevice) {
+  qxtest::TempDir dir;
+  struct Case {
+    const char* redirection;
+    std::vector<int> closed;
+  };
+  const Case cases[] = {{"<&-", {0}}, {">&-", {1}}, {"2>&-", {2}}, {"<&- >&- 2>&-", {0, 1, 2}}};
+  for (const Case& c : cases) {
+    std::string report = dir.file("report");
+    std::string command = "exec '" + qxtest::program_path("spine_probe") + "' std_streams '" +
+                          report + "' " + c.redirection;
+    qxtest::RunResult r = qxtest::run_program("/bin/sh", {"-c", command}, {}, "");
+    EXPECT_EQ(r.exit_code, 0) << c.redirection << r.err;
+    // "TYPE0 TYPE1 TYPE2 read N"
+    std::vector<std::string> words;
+    std::istringstream in(qxtest::read_file(report));
+    for (std::string w; in >> w;) words.push_back(w);
+    ASSERT_EQ(words.size(), 5u) << c.redirection;
+    for (int fd : c.closed) EXPECT_EQ(words[fd], "char") << c.redirection << " stream " << fd;
+    if (c.closed[0] == 0) {
+      EXPECT_EQ(words[4], "0") << c.redirection << ": standard input is empty";
+    }
+  }
+}
+#endif
 
 TEST(Spine, InvalidMemoryAccessIsRunTimeError114) {
   qxtest::RunResult r = probe({"signal", "11"});

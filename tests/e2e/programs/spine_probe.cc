@@ -4,7 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/file.h"
 #include "platform/handle.h"
+#include "tests/support/probe_files.h"
 #include "tests/support/probe_text.h"
 #include "platform/process.h"
 #include "platform/signals.h"
@@ -165,6 +167,23 @@ int32_t spine_probe(int32_t count, void** params) {
     platform::raise_signal(std::atoi(arg.c_str()));
     for (int i = 0; i < 200; ++i) platform::sleep_ms(50);
     say("signal did not end the run\n");
+    return 0;
+  }
+  if (mode == "std_streams") {
+    // What each standard stream is, and what a read of standard input gets.
+    static const char* const kTypes[] = {"disk", "char", "pipe", "unknown"};
+    std::string report;
+    for (auto which : {platform::StdStream::kInput, platform::StdStream::kOutput,
+                       platform::StdStream::kError}) {
+      platform::Handle h = platform::std_handle(which);
+      report += h == platform::kNoHandle ? "none " : std::string(kTypes[static_cast<int>(platform::file_type(h))]) + " ";
+    }
+    char buffer[64];
+    size_t got = 0;
+    platform::Handle in = platform::std_handle(platform::StdStream::kInput);
+    if (in != platform::kNoHandle) platform::read_some(in, buffer, sizeof buffer, &got);
+    say("written to standard output\n");
+    qxtest::write_probe_file(arg, report + "read " + std::to_string(got));
     return 0;
   }
   if (mode == "error") qx::rt::raise_error(std::atoi(arg.c_str()));

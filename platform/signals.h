@@ -37,7 +37,8 @@ using SignalCallback = bool (*)(int signo);
 
 // Must be called on the main thread before any other thread is started:
 // records the main thread and, on POSIX, blocks the asynchronous signals in
-// it so that only the event thread receives them.
+// it so that only the event thread receives them, and ignores the signal of
+// an exceeded file-size limit, so that such a write fails as on a full disk.
 void init_signals();
 
 // Routes `signo` to `callback` (replacing an earlier route). Returns false

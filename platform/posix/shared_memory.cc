@@ -35,6 +35,7 @@
 #include <vector>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -144,6 +145,29 @@ void* map(int fd, size_t size) {
   return p == MAP_FAILED ? nullptr : p;
 }
 
+// Sizes a fresh object. The file-size limit a user sets is for his data
+// files, not for the run-time's objects in memory: under a soft limit too
+// small for the object, the limit is raised to the hard one for the call.
+bool set_size(int fd, size_t size) {
+  if (::ftruncate(fd, static_cast<off_t>(size)) == 0) return true;
+  if (errno != EFBIG) return false;
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == limit.rlim_max) {
+    errno = EFBIG;
+    return false;
+  }
+  struct rlimit raised = {limit.rlim_max, limit.rlim_max};
+  if (::setrlimit(RLIMIT_FSIZE, &raised) != 0) {
+    errno = EFBIG;
+    return false;
+  }
+  bool sized = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+  int err = errno;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  errno = err;
+  return sized;
+}
+
 // Gives up a descriptor this attach could not use.
 OsError abandon(int fd, OsError err) {
   posix_files::unlock_guard(fd);
@@ -205,8 +229,7 @@ OsError attach(const std::string& name, Kind kind, bool create, size_t size,
     if (fresh) {
       data_size = whole_pages(size == 0 ? 1 : size);
       // Truncating first clears whatever an ended holder left.
-      if (::ftruncate(fd, 0) != 0 ||
-          ::ftruncate(fd, static_cast<off_t>(kHeaderSize + data_size)) != 0)
+      if (::ftruncate(fd, 0) != 0 || !set_size(fd, kHeaderSize + data_size))
         return abandon(fd, error_from_errno(errno));
     }
     Object obj;

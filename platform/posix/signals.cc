@@ -133,6 +133,12 @@ void init_signals() {
   g_initialised = true;
   g_main_thread = ::pthread_self();
   install_alternate_stack();
+  // A write past the file-size limit fails with EFBIG (a full disk to the
+  // caller) instead of killing the process, as Win32 knows no such signal.
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
   struct sigaction sa = {};
   sa.sa_handler = park_handler;
   sigfillset(&sa.sa_mask);

@@ -105,4 +105,24 @@ TEST(ByteStreamProcesses, WritingToAReadOnlyViewIsError200) {
   EXPECT_EQ(r.exit_code, qxtest::exit_code_of(-1));
 }
 
+#ifndef _WIN32
+// A write past the file-size limit fails as on a full disk; the program goes
+// on and ends as usual (the OS would otherwise kill it with SIGXFSZ).
+TEST(ByteStreamProcesses, AWritePastTheFileSizeLimitIsDiskFull) {
+  TempDir dir;
+  std::string path = dir.file("big.dat");
+  std::string command = "ulimit -f 64; exec '" + probe() + "' write," + path + ",200000 exists," + path;
+  qxtest::RunResult r = run_program("/bin/sh", {"-c", command});
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), "write=3907\n") << r.err;
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  // Under a soft limit smaller than the run-time's own objects in memory the
+  // program still starts; only its data files are held to the limit.
+  command = "ulimit -S -f 1; exec '" + probe() + "' write," + path + ",20000";
+  r = run_program("/bin/sh", {"-c", command});
+  EXPECT_EQ(r.out, "write=3907\n") << r.err;
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+#endif
+
 }  // namespace

@@ -15,6 +15,8 @@
 //   cancel                         calls VSUB, which opens a virtual file,
 //                                  then cancels it: before=R,after=R (the
 //                                  results of a read of that file)
+//   write,PATH,SIZE                write=XXXX: SIZE bytes written to a new PATH
+//                                  with one CBL_WRITE_FILE
 //   viewwrite,PATH                 view=H, then a write to the read-only view
 //                                  of PATH (run-time error 200)
 #include <cstdio>
@@ -79,6 +81,18 @@ std::string request(const std::string& arg) {
     int32_t st = open_named(f[1], std::stoi(f[2]), std::stoi(f[3]), handle);
     if (st == 0) CBL_CLOSE_FILE(handle);
     return "open=" + hex(st);
+  }
+  if (what == "write" && f.size() == 3) {
+    std::string field = f[1] + " ";
+    uint8_t access = 2, deny = 0, device = 0;
+    int32_t st = CBL_CREATE_FILE(field.c_str(), &access, &deny, &device, handle);
+    if (st != 0) return "create=" + hex(st);
+    std::vector<char> bytes(std::stoul(f[2]), 'x');
+    uint8_t offset[8] = {}, count[4], flags = 0;
+    qx::store_be32(count, static_cast<uint32_t>(bytes.size()));
+    st = CBL_WRITE_FILE(handle, offset, count, &flags, bytes.data());
+    CBL_CLOSE_FILE(handle);
+    return "write=" + hex(st);
   }
   if (what == "hold" && f.size() == 7) {
     int32_t st = open_named(f[1], std::stoi(f[2]), std::stoi(f[3]), handle);

@@ -107,21 +107,14 @@ OsError check_fault(FaultPoint point) {
   return take_fault(point, &fault) ? fault.error : kOk;
 }
 
-}  // namespace
+// One attempt at opening the disk file `name`. kNameChanged when, once the
+// guard was held, the name no longer named the file opened (another process
+// deleted or renamed it in between): the caller tries again.
+constexpr OsError kNameChanged = ~static_cast<OsError>(0);
 
-OsError open_file(const std::string& path, const OpenOptions& options, Handle* handle) {
-  *handle = kNoHandle;
-  if (OsError err = check_fault(FaultPoint::kOpen)) return err;
+OsError open_disk_file(const std::string& name, const OpenOptions& options, Handle* handle) {
   const uint32_t access = options.access & (kAccessRead | kAccessWrite);
   const uint32_t share = options.share & (kShareRead | kShareWrite);
-  const std::string name = os_path(path);
-
-  OsError dev_err = kOk;
-  if (const char* dev = device_path(name, &dev_err)) {
-    if (dev_err) return dev_err;
-    return open_plain(dev, access, 0, handle);
-  }
-
   struct stat st;
   const bool existed = ::stat(name.c_str(), &st) == 0;
   if (existed) {
@@ -166,6 +159,11 @@ OsError open_file(const std::string& path, const OpenOptions& options, Handle* h
       ::close(fd);
       return error_from_errno(err);
     }
+    if (!still_named(fd, name)) {
+      unlock_guard(fd);
+      ::close(fd);
+      return kNameChanged;
+    }
     OsError err = claim_share(fd, access, share);
     if (err == kOk && truncates(options.disposition) && st.st_size != 0 &&
         ::ftruncate(fd, 0) != 0)
@@ -179,6 +177,26 @@ OsError open_file(const std::string& path, const OpenOptions& options, Handle* h
   remember_access(fd, access);
   *handle = static_cast<Handle>(fd);
   return kOk;
+}
+
+}  // namespace
+
+OsError open_file(const std::string& path, const OpenOptions& options, Handle* handle) {
+  *handle = kNoHandle;
+  if (OsError err = check_fault(FaultPoint::kOpen)) return err;
+  const uint32_t access = options.access & (kAccessRead | kAccessWrite);
+  const std::string name = os_path(path);
+
+  OsError dev_err = kOk;
+  if (const char* dev = device_path(name, &dev_err)) {
+    if (dev_err) return dev_err;
+    return open_plain(dev, access, 0, handle);
+  }
+  for (int attempt = 0; attempt <= kNameRetries; ++attempt) {
+    OsError err = open_disk_file(name, options, handle);
+    if (err != kNameChanged) return err;
+  }
+  return kErrorSharingViolation;
 }
 
 OsError close_file(Handle h) {

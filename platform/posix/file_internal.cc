@@ -162,14 +162,28 @@ int lock_guard(int fd) {
 
 void unlock_guard(int fd) { ::flock(fd, LOCK_UN); }
 
+bool still_named(int fd, const std::string& os_name) {
+  struct stat open_file, named;
+  return ::fstat(fd, &open_file) == 0 && ::stat(os_name.c_str(), &named) == 0 &&
+         open_file.st_ino == named.st_ino && open_file.st_dev == named.st_dev;
+}
+
 OsError take_not_in_use(const std::string& os_name, int* guard_fd) {
   *guard_fd = -1;
-  int fd = ::open(os_name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return kOk;  // nobody can tell; the operation itself decides
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || lock_guard(fd) != 0) {
+  int fd = -1;
+  for (int attempt = 0;; ++attempt) {
+    fd = ::open(os_name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return kOk;  // nobody can tell; the operation itself decides
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || lock_guard(fd) != 0) {
+      ::close(fd);
+      return kOk;
+    }
+    // The guard protects the file that is open; the name must still be it.
+    if (still_named(fd, os_name)) break;
+    unlock_guard(fd);
     ::close(fd);
-    return kOk;
+    if (attempt == kNameRetries) return kErrorSharingViolation;
   }
   for (uint64_t mark = kMarkOpenRead; mark <= kMarkDenyWrite; ++mark) {
     bool held = false;

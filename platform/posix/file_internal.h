@@ -72,6 +72,16 @@ int ofd_held(int fd, uint64_t offset, bool* held);
 int lock_guard(int fd);
 void unlock_guard(int fd);
 
+// Whether `os_name` still names the file open on `fd`. Checked under the
+// guard: a delete or rename holds the guard of the file it removes, so a
+// name that another process took away (or gave to another file) meanwhile
+// is seen here, and the caller starts again with the name as it is now.
+bool still_named(int fd, const std::string& os_name);
+
+// How often an open, delete or rename starts again when the name changed
+// under it, before it gives up with a sharing violation.
+constexpr int kNameRetries = 1000;
+
 // kErrorSharingViolation while `os_name` (a regular file) is open through
 // open_file in any process, kOk when it is not or cannot be told. On kOk the
 // open guard is held through `*guard_fd` (or it is -1); the caller finishes

@@ -2,7 +2,9 @@
 // processes, and what they do to truncation, delete and rename.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "platform/file.h"
 #include "platform/file_system.h"
@@ -141,6 +143,39 @@ TEST_F(ShareMode, AnOpenFileCannotBeDeletedOrRenamed) {
   held.reset();
   EXPECT_EQ(rename_file(path_, dir_.file("moved.dat")), kOk);
   EXPECT_EQ(delete_file(dir_.file("moved.dat")), kOk);
+}
+
+// An open that races a delete or a rename of the same name: once the open
+// has succeeded, the name must still be the file it opened (in use, so the
+// delete or rename is refused), never one that is already gone, which would
+// lose everything written to it.
+TEST(ShareModeRace, AnOpenNeverEndsOnAFileThatADeleteOrRenameTookAway) {
+  qxtest::TempDir dir;
+  const std::string name = dir.file("raced.dat"), moved = dir.file("moved.dat");
+  std::atomic<bool> stop{false};
+  std::thread remover([&] {
+    for (int i = 0; !stop; ++i) {
+      if (i % 2 == 0) {
+        delete_file(name);
+      } else if (rename_file(name, moved) == kOk) {
+        delete_file(moved);
+      }
+    }
+  });
+  int opened = 0, lost = 0;
+  for (int i = 0; i < 3000; ++i) {
+    Handle h;
+    OpenOptions o = options(RW, kDenyNone, i % 2 ? Disposition::kOpenAlways : Disposition::kCreateAlways);
+    if (open_file(name, o, &h) != kOk) continue;
+    ++opened;
+    FileDetails d;
+    if (file_details(name, &d) != kOk) ++lost;
+    close_file(h);
+  }
+  stop = true;
+  remover.join();
+  EXPECT_GT(opened, 0);
+  EXPECT_EQ(lost, 0) << "of " << opened << " opens";
 }
 
 }  // namespace

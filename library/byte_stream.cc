@@ -142,7 +142,7 @@ OsError open_os_file(const std::string& name, uint8_t access, bool write_through
   if (err == platform::kErrorAccessDenied) {
     platform::FileDetails d;
     if (platform::file_details(name, &d) == platform::kOk &&
-        d.attributes == platform::kAttributeDirectory)
+        (d.attributes & platform::kAttributeDirectory) != 0)
       err = platform::kErrorDirectory;
   }
   return err;

@@ -192,6 +192,7 @@ OsError open_file(const std::string& path, const OpenOptions& options, Handle* h
     if (dev_err) return dev_err;
     return open_plain(dev, access, 0, handle);
   }
+  if (refused_name(name)) return kErrorInvalidName;
   for (int attempt = 0; attempt <= kNameRetries; ++attempt) {
     OsError err = open_disk_file(name, options, handle);
     if (err != kNameChanged) return err;

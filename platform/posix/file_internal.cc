@@ -76,6 +76,14 @@ std::string os_path(const std::string& path) {
   return out;
 }
 
+bool refused_name(const std::string& os_name) {
+  for (char c : os_name) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if ((u >= 1 && u < 32) || std::strchr("*?<>\"|", c)) return true;
+  }
+  return false;
+}
+
 std::string last_component(const std::string& os_name) {
   size_t slash = os_name.find_last_of('/');
   return slash == std::string::npos ? os_name : os_name.substr(slash + 1);

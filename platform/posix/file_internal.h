@@ -23,6 +23,12 @@ constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 // The name as the OS takes it: every '\' becomes '/'.
 std::string os_path(const std::string& path);
 
+// Whether Win32 would refuse the name for a file: it holds a wildcard ('*',
+// '?'), one of '<', '>', '"', '|', or a control character. Such names are
+// refused here too (kErrorInvalidName), so that a program meets the same
+// names on both targets.
+bool refused_name(const std::string& os_name);
+
 // The device a name stands for ("/dev/null" for "nul.txt"), or null when its
 // last component is no device name. With a device, `*err` is kOk, or
 // kErrorPathNotFound when the directory in front of the name is missing.

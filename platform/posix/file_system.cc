@@ -45,6 +45,7 @@ OsError not_a_directory_error(int err, const std::string& name) {
 OsError file_details(const std::string& path, FileDetails* details) {
   if (OsError err = check_fault(FaultPoint::kDetails)) return err;
   const std::string name = os_path(path);
+  if (refused_name(name)) return kErrorInvalidName;
   OsError dev_err = kOk;
   if (device_path(name, &dev_err)) {
     if (dev_err) return dev_err;
@@ -93,6 +94,7 @@ OsError set_read_only(const std::string& path, bool read_only) {
 OsError delete_file(const std::string& path) {
   if (OsError err = check_fault(FaultPoint::kDelete)) return err;
   const std::string name = os_path(path);
+  if (refused_name(name)) return kErrorInvalidName;
   struct stat st;
   if (::lstat(name.c_str(), &st) != 0) return path_error(errno, name);
   if (S_ISDIR(st.st_mode)) return kErrorAccessDenied;
@@ -110,6 +112,7 @@ OsError rename_file(const std::string& from, const std::string& to) {
   if (OsError err = check_fault(FaultPoint::kRename)) return err;
   const std::string source = os_path(from);
   const std::string target = os_path(to);
+  if (refused_name(source) || refused_name(target)) return kErrorInvalidName;
   struct stat st;
   if (::lstat(source.c_str(), &st) != 0) return path_error(errno, source);
   int guard = -1;
@@ -136,6 +139,7 @@ OsError rename_file(const std::string& from, const std::string& to) {
 OsError create_directory(const std::string& path) {
   if (OsError err = check_fault(FaultPoint::kDirectory)) return err;
   const std::string name = os_path(path);
+  if (refused_name(name)) return kErrorInvalidName;
   if (::mkdir(name.c_str(), 0777) == 0) return kOk;
   if (errno == EEXIST) return kErrorAlreadyExists;
   if (errno == ENOENT) return kErrorPathNotFound;

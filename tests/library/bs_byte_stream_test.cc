@@ -78,11 +78,17 @@ struct OpenFailure {
 TEST_F(ByteStream, OpenFailuresGiveTheirStatusAndNoHandle) {
   qxtest::write_file(dir.file("present"), "x");
   platform::create_directory(dir.file("sub"));
+  platform::create_directory(dir.file(".hidden"));
   const OpenFailure cases[] = {
       {"missing file", dir.file("missing.dat"), 0, 0x390D},
       {"missing file, device 10", dir.file("missing.dat"), 10, 0x390D},
       {"missing directory on the way", dir.file("nodir") + "\\f", 0, status9(9)},
       {"a directory", dir.file("sub"), 0, status9(21)},
+      {"a hidden directory", dir.file(".hidden"), 0, status9(21)},
+      {"a wildcard star", dir.file("a*b"), 0, status9(4)},
+      {"a wildcard question mark", dir.file("q?x"), 0, status9(4)},
+      {"a tab", dir.file("tab\there"), 0, status9(4)},
+      {"a control character", dir.file("bell\a"), 0, status9(4)},
       {"trailing backslash", dir.file("sub") + "\\", 0, status9(4)},
       {"trailing slash", dir.file("sub") + "/", 0, status9(4)},
       {"two separators inside", dir.file("sub") + "\\\\present", 0, status9(4)},
@@ -99,6 +105,12 @@ TEST_F(ByteStream, OpenFailuresGiveTheirStatusAndNoHandle) {
     std::memset(s.handle, 0, 4);
     EXPECT_EQ(open_stream(c.name, 1, 3, &s, false, c.device), c.status) << c.what;
     EXPECT_EQ(s.value(), 0xFFFFFFFFu) << c.what;
+  }
+  // Names Win32 refuses are refused on every target, also for a new file.
+  for (const char* name : {"a*b", "q?x", "tab\there", "pipe|d", "less<than"}) {
+    Stream created;
+    EXPECT_EQ(open_stream(dir.file(name), 3, 0, &created, true), status9(4)) << name;
+    EXPECT_EQ(created.value(), 0xFFFFFFFFu) << name;
   }
   Stream s;
   EXPECT_EQ(open_stream(dir.file("present"), 3, 3, &s, false, 9), status9(37))

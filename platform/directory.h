@@ -9,9 +9,10 @@
 // order of the entries is the file system's.
 //
 // Every matching entry is returned, whatever its attributes: choosing by
-// attribute is the caller's business. On Win32 names match without regard to
-// case (and may match a short 8.3 name); on POSIX they match exactly, as the
-// file system opens them.
+// attribute is the caller's business. A name pattern with wildcards matches
+// without regard to case (ASCII letters) on both backends, as Win32 matches
+// (where it may also match a short 8.3 name); on POSIX a name without
+// wildcards finds the entry the file system opens under it.
 #pragma once
 
 #include <cstdint>

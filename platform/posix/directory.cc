@@ -29,12 +29,15 @@ struct Search {
 
 bool has_wildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
-// '*' matches any run of characters, '?' any one character.
+char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// '*' matches any run of characters, '?' any one character; letters match
+// without regard to case, as on Win32.
 bool matches(const std::string& pattern, const std::string& name) {
   size_t p = 0, n = 0;
   size_t star = std::string::npos, resume = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+    if (p < pattern.size() && (pattern[p] == '?' || folded(pattern[p]) == folded(name[n]))) {
       ++p;
       ++n;
     } else if (p < pattern.size() && pattern[p] == '*') {

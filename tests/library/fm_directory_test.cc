@@ -71,6 +71,16 @@ TEST_F(DirectorySearch, MaskZeroSkipsDirectoriesAndMaskSixteenKeepsThem) {
   EXPECT_TRUE(with_dirs.count("b.dat"));
 }
 
+TEST_F(DirectorySearch, PatternsMatchWithoutRegardToCase) {
+  qxtest::write_file(dir.file("c.TXT"), "c");
+  pattern = dir.file("*.txt") + " ";
+  EXPECT_EQ(all_names(0), (std::set<std::string>{"a.txt", "c.TXT"}));
+  pattern = dir.file("?.TxT") + " ";
+  EXPECT_EQ(all_names(0), (std::set<std::string>{"a.txt", "c.TXT"}));
+  pattern = dir.file("B*") + " ";
+  EXPECT_EQ(all_names(0), (std::set<std::string>{"b.dat"}));
+}
+
 TEST_F(DirectorySearch, TheEntryRecordOfAFile) {
   Record r;
   std::string one = dir.file("a.txt") + " ";

@@ -84,6 +84,19 @@ std::string with_remainder(const std::string& name, const std::string& remainder
   return remainder.empty() ? name : name + "\\" + remainder;
 }
 
+// The built-in entry (standard input, output, error) that `key` names
+// without regard to case, or null.
+const FileNameMapEntry* built_in_entry(const FileNameMapTable& table, const std::string& key) {
+  static const char* const kLowerNames[] = {"stdin", "stdout", "stderr", "err:"};
+  static const char* const kUpperNames[] = {":CI:", ":CO:", ":CE:", "ERR:"};
+  const std::string lower = lower_ascii(key), upper = upper_ascii(key);
+  for (const char* n : kLowerNames)
+    if (lower == n) return table.find(lower);
+  for (const char* n : kUpperNames)
+    if (upper == n) return table.find(upper);
+  return nullptr;
+}
+
 }  // namespace
 
 uint16_t FileNameMapTable::hash(const std::string& key) {
@@ -144,7 +157,12 @@ int map_file_name(const FileNameMapTable& table, const std::string& name_in, boo
   std::string remainder = sep == std::string::npos ? std::string() : name.substr(sep + 1);
   if (case_sensitivity()) key = upper_ascii(key);
 
-  if (const FileNameMapEntry* e = table.find(key)) {
+  const FileNameMapEntry* e = table.find(key);
+  // The built-in device names match in any case: the key is upper-cased
+  // while case_sensitivity is TRUE, and "stdout" must stay standard output
+  // rather than become a disk file of that name.
+  if (!e) e = built_in_entry(table, key);
+  if (e) {
     if (variable_form && e->kind == kMapUnchanged) return out->kind = kMapUnresolvable;
     out->kind = e->kind;
     for (int i = 0; i < 3; ++i) out->names[i] = e->names[i];

@@ -93,7 +93,14 @@ TEST(FileNameMapping, KindsFromTheTable) {
       {":CI:", "5 [] [] []"},
       {":CO:", "6 [] [] []"},
       {"ERR:", "7 [] [] []"},
-      {"stdin", "0 [stdin] [] []"},  // upper-cased to STDIN, which no entry has
+      // The built-in names match in any case (the key is upper-cased).
+      {"stdin", "5 [] [] []"},
+      {"STDOUT", "6 [] [] []"},
+      {"stdout\\x", "6 [] [] []"},
+      {"StdErr", "7 [] [] []"},
+      {"err:", "7 [] [] []"},
+      {":co:", "6 [] [] []"},
+      {"stdoutx", "0 [stdoutx] [] []"},
   };
   for (const Case& c : cases) EXPECT_EQ(mapped(t, c.name, false, true), c.result) << c.name;
 }

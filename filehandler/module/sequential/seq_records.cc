@@ -203,8 +203,9 @@ Status record_write(Call& c) {
   Fcd& f = c.fcd;
   if (!can_write(c, s)) return st('4', '8');
   uint32_t fcd_max = load_be16(f.max_record_length);
-  uint32_t length = s.variable ? load_be16(f.record_length) : fcd_max;
-  if (s.variable) {
+  // Fixed records (also compressed ones) are the maximum length.
+  uint32_t length = f.recording_mode == 1 ? load_be16(f.record_length) : fcd_max;
+  if (f.recording_mode == 1) {
     bool short_ok = (f.record_options & kRecordNoMinimumCheck) != 0;
     if (length > fcd_max || length > s.max_length || (length < s.min_length && !short_ok))
       return st('4', '4');
@@ -322,7 +323,7 @@ Status record_rewrite(Call& c) {
   Fcd& f = c.fcd;
   if (file.open_mode != kOpenIo) return st('4', '9');
   if (!after_successful_read(file)) return st('4', '3');
-  uint32_t length = s.variable ? load_be16(f.record_length) : s.max_length;
+  uint32_t length = f.recording_mode == 1 ? load_be16(f.record_length) : s.max_length;
   std::vector<uint8_t> copy;
   const uint8_t* data = outgoing_record(c, length, copy);
   SharedFile& sh = c.shared();

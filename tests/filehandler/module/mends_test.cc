@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "filehandler/module/byte_file.h"
+#include "library/file_details.h"
 #include "runtime/environment.h"
 #include "runtime/program_table.h"
 #include "tests/filehandler/module/module_fixture.h"
@@ -132,6 +133,15 @@ class DiskFull : public ModuleTest {
   static void fail_writes(int times, uint32_t bytes) { byte_file_faults() = {times, bytes}; }
 };
 
+// The size of a file another opener holds with deny modes (read through
+// the file's details, which deny modes do not block).
+uint64_t size_on_disk(const std::string& name) {
+  qx::lib::FileDetailsRecord details;
+  std::string terminated = name + ' ';
+  if (CBL_CHECK_FILE_EXIST(terminated.c_str(), &details) != 0) return ~0ull;
+  return qx::load_be64(details.size);
+}
+
 std::string record_of(int i, size_t n) {
   std::string r = "record " + std::to_string(i);
   r.resize(n, '.');
@@ -147,7 +157,7 @@ TEST_F(DiskFull, ABufferedWriteThatFailsLeavesCompleteRecords) {
   fail_writes(5, 250);
   EXPECT_EQ(f.write(record_of(41, 100)), "9/007");
   EXPECT_EQ(f.record(), record_of(41, 100)) << "the record area is unchanged";
-  EXPECT_EQ(read_file(path("full.dat")), "") << "no part of a record on disk";
+  EXPECT_EQ(size_on_disk(path("full.dat")), 0u) << "no part of a record on disk";
   byte_file_faults() = {};
   ASSERT_EQ(f.write(record_of(42, 100)), "00");
   ASSERT_EQ(f.op(kOpClose), "00");
@@ -163,7 +173,7 @@ TEST_F(DiskFull, ADirectWriteThatFailsIsCutBackAndCloseCanBeRetried) {
   ASSERT_EQ(f.write(record_of(1, 5000)), "00");
   fail_writes(5, 1000);
   EXPECT_EQ(f.write(record_of(2, 5000)), "9/007");
-  EXPECT_EQ(read_file(path("big.dat")).size(), 5000u);
+  EXPECT_EQ(size_on_disk(path("big.dat")), 5000u);
   byte_file_faults() = {};
   ASSERT_EQ(f.write(record_of(3, 5000)), "00");
   ASSERT_EQ(f.op(kOpClose), "00");

@@ -51,9 +51,13 @@ TEST_F(Directives, ConditionalGroupsTakeTheRightSections) {
       {"#define TWICE(x) ((x) * 2)\n#if TWICE(3) == 6 && TWICE(1) != 6\n#define OK 1\n#endif\n",
        {constant("OK", 1)}},
       {"#if UNDEFINED_NAME\n#define A 1\n#else\n#define B 2\n#endif\n", {constant("B", 2)}},
-      // An endif without its group changes nothing (the depth stays 0).
+      // An else, elif or endif without its group is reported and changes
+      // nothing (the depth stays 0, no line is skipped).
       {"#endif\n#define A 1\n#if 0\n#define B 2\n#endif\n#define C 3\n",
-       {constant("A", 1), constant("C", 3)}},
+       {"", "#endif without #if; directive ignored", constant("A", 1), constant("C", 3)}},
+      {"#define A 1\n#else\n#define B 2\n#elif 1\n#define C 3\n",
+       {constant("A", 1), "", "#else without #if; directive ignored", constant("B", 2), "",
+        "#elif without #if; directive ignored", constant("C", 3)}},
       // A condition may touch its directive's name, as in C.
       {"#if(0)\n#define A 1\n#elif(1)\n#define B 2\n#endif\n#ifdef(B)\n#define C 3\n#endif\n",
        {constant("B", 2), constant("C", 3)}},
@@ -124,6 +128,28 @@ TEST_F(Includes, TheFormsOpenTheFileAndGoOnAfterTheDirective) {
   EXPECT_EQ(convert("#define HDR \"quoted.h\"\n#include HDR\n", "-Isub"),
             (Lines{"       78  HDR               value \"quoted.h\".", constant("Q", 2),
                    constant("I", 1), constant("R", 4)}));
+}
+
+TEST_F(Includes, AnIncludeOnTheLastLineIsOneLevelDeeper) {
+  // The banner shows each file opened, indented by its include depth.
+  qxtest::write_file(dir.file("b.h"), "#define B 2\n");
+  qxtest::write_file(dir.file("a.h"), "#define A 1\n#include \"b.h\"");
+  EXPECT_EQ(convert("#include \"a.h\"\n", "-v"), (Lines{constant("A", 1), constant("B", 2)}));
+  EXPECT_NE(out.find("\n  a.h\n    b.h\n"), std::string::npos) << out;
+  EXPECT_FALSE(stopping(cx));
+}
+
+TEST_F(Includes, FilesThatIncludeThemselvesOnTheirLastLineStopAtTheDepthLimit) {
+  qxtest::write_file(dir.file("self.h"), "#define S 1\n#include \"self.h\"\n");
+  qxtest::write_file(dir.file("p.h"), "#include \"q.h\"\n");
+  qxtest::write_file(dir.file("q.h"), "#include \"p.h\"");
+  for (const char* header : {"#include \"self.h\"\n", "#include \"p.h\"\n"}) {
+    TearDown();
+    SetUp();
+    convert(header);
+    EXPECT_TRUE(stopping(cx)) << header;
+    EXPECT_NE(out.find("Include files nested more than"), std::string::npos) << out;
+  }
 }
 
 #ifdef _WIN32

@@ -117,3 +117,23 @@ TEST_F(Expansion, ThePassLimitEndsAnEndlessGrowth) {
 }
 
 }  // namespace
+
+namespace {
+
+class ExpansionGrowth : public cvttest::PreprocessorTest {};
+
+TEST_F(ExpansionGrowth, ALineThatGrowsPastTheLimitIsLeftUnexpanded) {
+  // Twenty copies a pass would give 20^6 tokens: the line stays as written,
+  // with one message for each line that would grow so.
+  std::string body;
+  for (int i = 0; i < 20; ++i) body += " W";
+  std::vector<std::string> lines = convert("#define W" + body + "\n#define SMALL 1\n");
+  EXPECT_EQ(lines, (std::vector<std::string>{"", "Macro expansion too long; line left unexpanded",
+                                             cvttest::constant("SMALL", 1)}));
+  TokenList line = line_tokens("W");
+  expand_line(cx, line);
+  ASSERT_EQ(line.size(), 1u);
+  EXPECT_EQ(line[0].text, "W");
+}
+
+}  // namespace

@@ -102,9 +102,6 @@ void else_directive(Context& cx) {
 }
 
 void endif_directive(Context& cx) {
-  // An "#endif" without its group is dropped rather than taken below the
-  // outermost level.
-  if (cx.cond.depth == 0) return;
   if (cx.cond.skipping && (cx.cond.skip_depth == cx.cond.depth || group_state(cx) == kElifTaken))
     cx.cond.skipping = false;
   --cx.cond.depth;
@@ -297,6 +294,11 @@ void dispatch(Context& cx, const std::string& d) {
     }
     return;
   }
+  if (cx.cond.depth == 0 && (d == "#elif" || d == "#else" || d == "#endif")) {
+    // Outside every group: reported, and the lines after it are read.
+    report_message(cx, 18, &d);
+    return;
+  }
   if (d == "#include") {
     include_directive(cx);
   } else if (d == "#ifdef") {
@@ -346,6 +348,7 @@ void handle_directive(Context& cx) {
   // the first of them comes; none is left pending here, so that a line
   // written next (a constant, the end of the block) is not turned into a
   // comment.
+  cx.reader.directive_depth = include_depth(cx);
   dispatch(cx, token_text(cx));
 }
 

@@ -126,8 +126,12 @@ TokenList substitute(Context& cx, const Macro& m, const std::vector<TokenList>& 
   return out;
 }
 
-// One pass; true when something was expanded.
-bool expand_pass(Context& cx, TokenList& line, bool functions) {
+enum class Pass { kNothing, kExpanded, kTooLong };
+
+// One pass: whether something was expanded, or the line grew past the
+// limit (the line is then left as it was). `original`, when given, takes
+// the line as it was before an expansion.
+Pass expand_pass(Context& cx, TokenList& line, bool functions, TokenList* original) {
   // Most lines name no macro: they are left as they are.
   size_t first = 0;
   const Macro* first_macro = nullptr;
@@ -137,12 +141,13 @@ bool expand_pass(Context& cx, TokenList& line, bool functions) {
       break;
   if (first_macro == nullptr) {
     join_strings(line);
-    return false;
+    return Pass::kNothing;
   }
   TokenList out(line.begin(), line.begin() + static_cast<long>(first));
   out.reserve(line.size() + 16);
   bool expanded = false;
   for (size_t i = first; i < line.size(); ++i) {
+    if (out.size() > static_cast<size_t>(kExpandedLineTokens)) return Pass::kTooLong;
     const PpToken& t = line[i];
     const Macro* m = i == first                          ? first_macro
                      : t.token_class == kTokenIdentifier ? find_macro(cx, t.text)
@@ -186,9 +191,11 @@ bool expand_pass(Context& cx, TokenList& line, bool functions) {
         break;
     }
   }
+  if (out.size() > static_cast<size_t>(kExpandedLineTokens)) return Pass::kTooLong;
   line.swap(out);
+  if (original) original->swap(out);
   join_strings(line);
-  return expanded;
+  return expanded ? Pass::kExpanded : Pass::kNothing;
 }
 
 }  // namespace
@@ -228,8 +235,16 @@ void join_strings(TokenList& line) {
 }
 
 void expand_line(Context& cx, TokenList& line, bool functions) {
-  for (int pass = 0; pass < kExpansionPasses; ++pass)
-    if (!expand_pass(cx, line, functions)) return;
+  TokenList original;
+  for (int pass = 0; pass < kExpansionPasses; ++pass) {
+    Pass p = expand_pass(cx, line, functions, pass == 0 ? &original : nullptr);
+    if (p == Pass::kNothing) return;
+    if (p == Pass::kTooLong) {
+      report_message(cx, 20);
+      if (pass > 0) line.swap(original);
+      return;
+    }
+  }
 }
 
 }  // namespace qx::cvthdr

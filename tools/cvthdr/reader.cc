@@ -40,7 +40,7 @@ bool fill_buffer(Context& cx) {
 
 void close_handle(Context& cx) {
   if (!r(cx).open) return;
-  CBL_CLOSE_FILE(r(cx).file.handle);
+  if (!r(cx).file.ended) CBL_CLOSE_FILE(r(cx).file.handle);
   r(cx).open = 0;
 }
 
@@ -91,7 +91,10 @@ void close_all_source_files(Context& cx) {
 
 bool push_source_file(Context& cx) {
   Reader& rd = r(cx);
-  if (rd.depth >= kIncludeDepth) {
+  // Files that ended while the directive's line was read count as levels
+  // still open below the include.
+  int ended = rd.directive_depth > rd.depth ? rd.directive_depth - rd.depth : 0;
+  if (rd.depth + ended >= kIncludeDepth) {
     report_message(cx, 13);
     request_stop(cx, kFailedRun);
     return false;
@@ -102,7 +105,13 @@ bool push_source_file(Context& cx) {
   uint64_t back = static_cast<uint64_t>(rd.filled) - static_cast<uint64_t>(rd.position) + 2;
   saved.offset = rd.file.offset >= back ? rd.file.offset - back : 0;
   if (rd.filled == 0) saved.offset = rd.file.offset;
+  rd.undo_depth = rd.depth;
   rd.stack[rd.depth++] = saved;
+  for (int i = 0; i < ended; ++i) {
+    SourceFile gone{};
+    gone.ended = 1;
+    rd.stack[rd.depth++] = gone;
+  }
   rd.undo_file = rd.file;
   rd.undo_filled = rd.filled;
   rd.undo_position = rd.position;
@@ -114,7 +123,7 @@ void undo_push_source_file(Context& cx) {
   Reader& rd = r(cx);
   if (rd.depth == 0) return;
   close_handle(cx);
-  --rd.depth;
+  rd.depth = rd.undo_depth;
   rd.file = rd.undo_file;
   rd.open = 1;
   rd.filled = rd.undo_filled;

@@ -116,6 +116,10 @@ struct SourceFile {
   uint8_t handle[4];
   uint64_t offset;  // next byte of the file to read into the buffer
   uint64_t size;
+  // An included file that had ended when the include on its last line was
+  // pushed (the read-ahead past that line had already left it): it keeps
+  // the depth of that include and ends at once when taken back.
+  uint8_t ended;
 };
 
 struct Reader {
@@ -135,6 +139,8 @@ struct Reader {
   SourceFile undo_file;
   int undo_filled;
   int undo_position;
+  int undo_depth;
+  int directive_depth;  // the include depth of the directive being handled
 };
 
 // The character filter's literal state and its last delivered character.

@@ -122,6 +122,32 @@ TEST_F(Structs, BitFieldsShareAUnitOfInt) {
                         ""}));
 }
 
+TEST_F(Structs, BitFieldWidthsOutsideTheirTypeAreReportedAndDropped) {
+  struct Case {
+    const char* member;
+    const char* width;
+  } cases[] = {{"int a : 2147483646;", "2147483646"}, {"int a : 300;", "300"},
+               {"char a : 9;", "9"},                {"int a : -5;", "-5"},
+               {"short a : 17;", "17"},             {"int a : 0;", "0"}};
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    EXPECT_EQ(convert(std::string("struct F { ") + c.member + " int b : 2; };\n"),
+              at_columns({"", std::string("1:Bit-field width ") + c.width +
+                                  " does not fit its type; member dropped",
+                          "8:01|12:F|30:is typedef.", "9:02|12:b.",
+                          "10:03|14:b|30:usage uns-int.|61:*> 2 bits", ""}))
+        << c.member;
+  }
+  // The widths that fit are kept: a whole int, and an unnamed zero width.
+  TearDown();
+  SetUp();
+  std::vector<std::string> kept = convert("struct G { int a : 32; int : 0; char c : 8; };\n");
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(kept[0], at_columns("8:01|12:G|30:is typedef."));
+  for (const std::string& line : kept) EXPECT_EQ(line.find("Bit-field"), std::string::npos) << line;
+}
+
 // A unit has the size of the fields' declared type, and the fields are
 // written with it; a clause that reaches column 61 pushes the comment on.
 TEST_F(Structs, BitFieldsOfSmallerTypesHaveSmallerUnits) {

@@ -185,12 +185,29 @@ bool read_member_declarations(Context& cx, Aggregate& a, LayoutState& layout) {
       Declarator d;
       read_declarator(cx, d, false);
       int width = -1;
-      if (cx.cur.is(":")) {
+      bool bit_field = cx.cur.is(":");
+      if (bit_field) {
         ++cx.cur.at;
         width = constant_expression(cx, {",", ";", "}"});
       }
       Member m;
       m.type = complete(cx, s.type, d);
+      if (bit_field) {
+        // A width beyond the bits of its type, a negative one, or a zero
+        // width with a name: the member is dropped.
+        int bits = 8 * (m.type.size == 1 || m.type.size == 2 || m.type.size == 4
+                            ? m.type.size
+                            : cx.types.size(kInt));
+        if (width > bits || width < 0 || (width == 0 && d.has_name)) {
+          std::string shown = std::to_string(width);
+          report_message(cx, 19, &shown);
+          if (cx.cur.is(",")) {
+            ++cx.cur.at;
+            continue;
+          }
+          break;
+        }
+      }
       if (!d.has_name) {
         if (width < 0) report_message(cx, 61);
         place_unnamed(cx, a, layout, m.type, width);

@@ -208,7 +208,9 @@ TEST_F(Pack, ValuesCapTheAlignmentsAndTheStackRestoresThem) {
       {"#pragma pack(1)\n#pragma pack()\n", "124484", 0, 0},
       {"#pragma pack (2)\n", "122222", 2, 0},
       {"#pragma PACK(1)\n", "111111", 1, 0},
-      {"#pragma pack(8)\n", "124484", 0, 0},
+      {"#pragma pack(8)\n", "124484", 8, 0},
+      {"#pragma pack(1)\n#pragma pack(push, 8)\n", "124484", 8, 1},
+      {"#pragma pack(16)\n", "124484", 16, 0},
       {"#pragma other(1)\n", "124484", 0, 0},
       // push saves, a second argument is then applied; pop restores.
       {"#pragma pack(2)\n#pragma pack(push)\n", "122222", 2, 1},

@@ -66,6 +66,9 @@ void set_basic(Context& cx, TypeDesc& t, uint8_t code) {
 uint8_t member_alignment(Context& cx, const TypeDesc& t) {
   uint8_t a = std::max<uint8_t>(1, t.alignment);
   if (t.cls == kClassStruct || t.cls == kClassUnion) a = std::min(a, largest_table_alignment(cx));
+  // The pack value caps every member, whatever its type was spelled with (a
+  // typedef keeps the alignment of the table it was declared under).
+  if (cx.pack.value > 0) a = std::min<uint8_t>(a, static_cast<uint8_t>(cx.pack.value));
   return a;
 }
 

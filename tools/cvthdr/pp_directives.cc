@@ -152,7 +152,9 @@ void apply_pack(Context& cx, int value) {
   }
 }
 
-bool is_pack_number(const std::string& s) { return s == "1" || s == "2" || s == "4"; }
+bool is_pack_number(const std::string& s) {
+  return s == "1" || s == "2" || s == "4" || s == "8" || s == "16";
+}
 
 void pragma_directive(Context& cx) {
   if (!cx.options.load_modifiers && !cx.options.load_capitalised) return;
@@ -168,7 +170,7 @@ void pragma_directive(Context& cx) {
     write_line(cx);
   }
   if (is_pack_number(argument)) {
-    apply_pack(cx, argument[0] - '0');
+    apply_pack(cx, std::stoi(argument));
   } else if (argument == ")") {
     apply_pack(cx, 0);
   } else if (argument == "push" || argument == "PUSH") {
@@ -177,7 +179,7 @@ void pragma_directive(Context& cx) {
     next_non_space_token(cx);
     if (token_text(cx) == ",") {
       next_non_space_token(cx);
-      if (is_pack_number(token_text(cx))) apply_pack(cx, cx.token.text[0] - '0');
+      if (is_pack_number(token_text(cx))) apply_pack(cx, std::stoi(token_text(cx)));
     }
   } else if (argument == "pop" || argument == "POP") {
     if (cx.pack.count > 0) apply_pack(cx, cx.pack.saved[--cx.pack.count]);

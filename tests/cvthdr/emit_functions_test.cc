@@ -148,6 +148,19 @@ TEST_F(FunctionForms, FirstDeclaratorOnlyAndStaticFunctions) {
                                             "      $set constant s1 \"s1\""}));
 }
 
+TEST_F(FunctionForms, ANameInParenthesesIsAFunction) {
+  // As headers write their entries so that no macro of that name applies.
+  std::vector<std::string> lines =
+      convert("int (gettop)(void *L);\nint (*pointer)(int);\nvoid (settop) (void *L, int i);\n");
+  std::vector<std::string> entries;
+  for (const std::string& l : lines)
+    if (l.find("entry ") != std::string::npos || l.find("by value") != std::string::npos)
+      entries.push_back(l);
+  EXPECT_EQ(entries, at_columns({"8:entry gettop default-conv using", "16:by value|30:data-pointer",
+                                 "8:entry settop default-conv using", "16:by value|30:data-pointer",
+                                 "16:by value|30:int"}));
+}
+
 }  // namespace
 
 namespace {

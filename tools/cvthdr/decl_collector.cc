@@ -30,6 +30,15 @@ bool previous_is(Context& cx, uint8_t cls, const char* text = nullptr) {
   return last.cls == cls && (text == nullptr || last.text == text);
 }
 
+// The last tokens are "(" name ")": a function's name in parentheses, as
+// in "int (name)(void);".
+bool after_parenthesised_name(Context& cx) {
+  const std::vector<DeclToken>& t = cx.collector.tokens;
+  size_t n = t.size();
+  return n >= 3 && t[n - 1].cls == kTokenPunctuator && t[n - 1].text == ")" &&
+         t[n - 2].cls == kTokenName && t[n - 3].cls == kTokenPunctuator && t[n - 3].text == "(";
+}
+
 void clear(Context& cx) {
   cx.collector.state = kStateOther;
   cx.collector.depth = 0;
@@ -121,7 +130,7 @@ void collect_token(Context& cx) {
   if (is_punctuator(cx, '(') || is_punctuator(cx, '[') || is_punctuator(cx, '{')) {
     if (cx.collector.depth == 0) {
       uint8_t s = cx.collector.state;
-      if (is_punctuator(cx, '(') && previous_is(cx, kTokenName) &&
+      if (is_punctuator(cx, '(') && (previous_is(cx, kTokenName) || after_parenthesised_name(cx)) &&
           (s == kStateOther || s == kStateUnion || s == kStateStruct || s == kStateEnum))
         cx.collector.state = kStatePlainFunction;
       else if (is_punctuator(cx, '{') && s == kStatePlainFunction)

@@ -206,6 +206,8 @@ const char kLayoutHeader[] =
     "#pragma pack(2)\n"
     "struct P2 { char c; int i; double d; };\n"
     "struct T2 { WORD type; DWORD size; WORD r1; WORD r2; DWORD bits; };\n"
+    "struct F1 { char c; short len; int data[]; };\n"
+    "struct F2 { char c; REAL tail[]; };\n"
     "#pragma pack(push, 8)\n"
     "struct T8 { char c; REAL r; };\n"
     "#pragma pack(pop)\n"

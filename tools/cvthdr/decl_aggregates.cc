@@ -208,7 +208,14 @@ bool read_member_declarations(Context& cx, Aggregate& a, LayoutState& layout) {
           break;
         }
       }
-      if (!d.has_name) {
+      if (d.has_name && !bit_field && !d.derivations.empty() && d.derivations[0].unbounded &&
+          !d.derivations[0].in_parentheses) {
+        // A flexible array member takes no room: only its element's
+        // alignment counts.
+        Declarator element = d;
+        element.derivations.erase(element.derivations.begin());
+        place_flexible_member(cx, layout, complete(cx, s.type, element));
+      } else if (!d.has_name) {
         if (width < 0) report_message(cx, 61);
         place_unnamed(cx, a, layout, m.type, width);
       } else {

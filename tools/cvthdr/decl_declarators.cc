@@ -58,7 +58,9 @@ void read_declarator(Context& cx, Declarator& d, bool inner) {
       ++cx.cur.at;
       if (cx.cur.is("]")) {
         ++cx.cur.at;
-        suffixes.push_back(derivation(kDerivePointer));
+        Derivation p = derivation(kDerivePointer);
+        p.unbounded = true;
+        suffixes.push_back(p);
         continue;
       }
       int32_t v = constant_expression(cx, {"]"});

@@ -153,6 +153,11 @@ void place_unnamed(Context& cx, Aggregate& a, LayoutState& layout, const TypeDes
   layout.bits = -1;
 }
 
+void place_flexible_member(Context& cx, LayoutState& layout, const TypeDesc& element) {
+  reserve_unnamed(layout, member_alignment(cx, element), 0);
+  layout.bits = -1;
+}
+
 void finish_layout(Aggregate& a, LayoutState& layout) {
   a.alignment = std::max<uint8_t>(1, layout.alignment);
   if (a.cls == kClassUnion) {

@@ -35,6 +35,10 @@ uint8_t member_alignment(Context& cx, const TypeDesc& t);
 // Places a named member (`width` >= 0 for a bit-field) and appends it.
 void place_member(Context& cx, Aggregate& a, LayoutState& layout, Member& m, int width);
 
+// A flexible array member ("T name[];" in a structure): no room, and
+// no item in the copy file; its element's alignment counts.
+void place_flexible_member(Context& cx, LayoutState& layout, const TypeDesc& element);
+
 // Accounts for a member without a name (its bytes become padding).
 void place_unnamed(Context& cx, Aggregate& a, LayoutState& layout, const TypeDesc& t, int width);
 

@@ -52,6 +52,7 @@ struct Derivation {
   std::vector<TypeDesc> parameters;  // a function's parameters
   bool empty_list = false;
   bool dropped = false;  // an array bound after the second
+  bool unbounded = false;  // "[]": a pointer, or a flexible array member
 };
 
 struct Declarator {

@@ -83,6 +83,19 @@ Specifiers read_specifiers(Context& cx) {
         s.fixed = true;
         const TypeDesc& td = found->type;
         uint8_t convention = s.type.convention;
+        if (td.cls == kClassNone && td.type_ref >= 0 && td.pointers == 0 &&
+            cx.decl.aggregates[td.type_ref].defined) {
+          // A typedef of a tag that was defined after it: the definition,
+          // as the tag itself would give it.
+          const Aggregate& a = cx.decl.aggregates[td.type_ref];
+          s.type = TypeDesc{};
+          s.type.cls = s.type.base_class = a.cls;
+          s.type.size = s.type.base_size = a.size;
+          s.type.alignment = a.alignment;
+          s.type.type_ref = td.type_ref;
+          if (convention) s.type.convention = convention;
+          continue;
+        }
         s.type = td;
         s.type.base_size = td.size;
         // A typedef of a data pointer keeps what it points to (and how that

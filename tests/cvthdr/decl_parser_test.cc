@@ -38,7 +38,12 @@ TEST_F(Parser, BasicCodesFromTheTypeKeywords) {
       {"const volatile int", kClassBasic, kBasicInt, 4},
       {"unsigned", kClassBasic, kBasicUnsignedInt, 4},
       {"long int", kClassBasic, kBasicLong, 4},
-      {"long long", kClassBasic, kBasicLong, 4},  // a repeated keyword counts once
+      // 64-bit integers are eight bytes.
+      {"long long", kClassBasic, kBasicLongLong, 8},
+      {"signed long long int", kClassBasic, kBasicLongLong, 8},
+      {"unsigned long long", kClassBasic, kBasicUnsignedLongLong, 8},
+      {"__int64", kClassBasic, kBasicLongLong, 8},
+      {"unsigned __int64", kClassBasic, kBasicUnsignedLongLong, 8},
       {"long unsigned int", kClassBasic, kBasicUnsignedLong, 4},
       {"float", kClassFloating, kBasicFloat, 4},
       {"double", kClassFloating, kBasicDouble, 8},
@@ -61,7 +66,7 @@ TEST_F(Parser, BasicCodesFromTheTypeKeywords) {
     EXPECT_EQ(t.size, cases[i].size) << cases[i].keywords;
   }
   // Invalid combinations are not written.
-  EXPECT_EQ(lines.size(), 16u);
+  EXPECT_EQ(lines.size(), 20u);
 }
 
 TEST_F(Parser, DeclaratorsInCOrder) {

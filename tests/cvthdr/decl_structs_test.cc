@@ -202,6 +202,10 @@ const char kLayoutHeader[] =
     "struct LT { int a; double d; };\n"
     "union LU { char c[5]; short s; };\n"
     "struct LH { LT t; char c; LUT u; };\n"
+    "struct Q1 { char c; long long q; unsigned __int64 u; short s; };\n"
+    "typedef unsigned long long QWORD;\n"
+    "union Q2 { char c; QWORD q; };\n"
+    "struct Q3 { int i; union Q2 u; long long a[2]; };\n"
     "typedef unsigned long DWORD;\n"
     "typedef double REAL;\n"
     "typedef struct L3 L3T;\n"
@@ -211,6 +215,7 @@ const char kLayoutHeader[] =
     "#pragma pack(2)\n"
     "struct P2 { char c; int i; double d; };\n"
     "struct T2 { WORD type; DWORD size; WORD r1; WORD r2; DWORD bits; };\n"
+    "struct Q4 { char c; QWORD q; long long l; };\n"
     "struct F1 { char c; short len; int data[]; };\n"
     "struct F2 { char c; REAL tail[]; };\n"
     "#pragma pack(push, 8)\n"
@@ -356,8 +361,11 @@ std::map<std::string, CopyItem> copy_file_items(const std::vector<std::string>& 
         else pending_usage_for = item.name;
       } else if (w[i] == "pic") {
         has_clause = true;
-        std::string p = w[++i];  // x(n).
-        item.element = static_cast<unsigned>(std::stoul(p.substr(2)));
+        std::string p = w[++i];  // x(n), or s9(18) and 9(18) of comp-5: eight bytes
+        item.element = p.rfind("x(", 0) == 0 ? static_cast<unsigned>(std::stoul(p.substr(2)))
+                       : p == "s9(18)" || p == "9(18)" ? 8u
+                                                      : 0u;
+        EXPECT_NE(item.element, 0u) << line;
       }
     }
     item.group = !has_clause;

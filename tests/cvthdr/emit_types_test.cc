@@ -114,3 +114,20 @@ TEST_F(ExpandedDeclarations, MacrosInADeclarationAreExpanded) {
 }
 
 }  // namespace
+
+namespace {
+
+class WideIntegers : public cvttest::CopyFileTest {};
+
+TEST_F(WideIntegers, SixtyFourBitIntegersAreEightBytesWithComp5Pictures) {
+  EXPECT_EQ(convert("typedef long long LL;\n"
+                    "typedef unsigned __int64 ULL;\n"
+                    "struct S { char c; LL a; unsigned long long b[2]; };\n"),
+            cvttest::at_columns({"8:01|12:LL|30:is typedef|47:pic s9(18) comp-5.",
+                                 "8:01|12:ULL|30:is typedef|47:pic 9(18) comp-5.",
+                                 "8:01|12:S|30:is typedef.", "9:02|12:c|30:usage char.",
+                                 "9:02|12:filler|30:pic x(7).", "9:02|12:a|30:pic s9(18) comp-5.",
+                                 "9:02|12:b occurs 2|30:pic 9(18) comp-5.", ""}));
+}
+
+}  // namespace

@@ -53,6 +53,14 @@ bool fits_open_unit(const LayoutState& layout, int width, uint16_t unit) {
 }  // namespace
 
 void set_basic(Context& cx, TypeDesc& t, uint8_t code) {
+  if (code == kBasicLongLong || code == kBasicUnsignedLongLong) {
+    // Eight bytes, aligned as the table's widest type allows (8 in 32 bits).
+    t.basic = code;
+    t.cls = t.base_class = kClassBasic;
+    t.size = t.base_size = 8;
+    t.alignment = std::min<uint8_t>(8, largest_table_alignment(cx));
+    return;
+  }
   static const int kEntry[] = {-1, kChar, kChar, kChar, kShort, kShort, kInt, kInt,
                                kLong, kLong, kFloat, kDouble, kLongDouble, -1};
   t.basic = code;

@@ -44,6 +44,8 @@ enum BasicCode : uint8_t {
   kBasicDouble,
   kBasicLongDouble,
   kBasicVoid,
+  kBasicLongLong,  // long long and __int64: 8 bytes whatever the type table says
+  kBasicUnsignedLongLong,
 };
 
 // What a pointer or function refers to beyond its base type.

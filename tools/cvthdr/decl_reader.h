@@ -40,6 +40,7 @@ struct Specifiers {
   bool any = false;         // at least one specifier was read
   bool no_type = false;     // ended at a declared (non-type) name
   bool sixteen = false;
+  bool long_long = false;   // "long" twice, or __int64
 };
 
 enum DerivationKind : uint8_t { kDerivePointer, kDeriveArray, kDeriveFunction };

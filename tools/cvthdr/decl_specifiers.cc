@@ -20,6 +20,8 @@ void finish_basic(Context& cx, Specifiers& s) {
   else if (f == (fShort | fUnsigned)) code = kBasicUnsignedShort;
   else if (f == 0 || f == fSigned) code = kBasicInt;
   else if (f == fUnsigned) code = kBasicUnsignedInt;
+  else if ((f == fLong || f == (fLong | fSigned)) && s.long_long) code = kBasicLongLong;
+  else if (f == (fLong | fUnsigned) && s.long_long) code = kBasicUnsignedLongLong;
   else if (f == fLong || f == (fLong | fSigned)) code = kBasicLong;
   else if (f == (fLong | fUnsigned)) code = kBasicUnsignedLong;
   else if (f == fFloat && !has_int) code = kBasicFloat;
@@ -53,7 +55,10 @@ Specifiers read_specifiers(Context& cx) {
         case kwDouble: s.flags |= fDouble; continue;
         case kwFloat: s.flags |= fFloat; continue;
         case kwInt: s.flags |= fInt; continue;
-        case kwLong: s.flags |= fLong; continue;
+        case kwLong:
+          if (s.flags & fLong) s.long_long = true;
+          s.flags |= fLong;
+          continue;
         case kwShort: s.flags |= fShort; continue;
         case kwSigned: s.flags |= fSigned; continue;
         case kwUnsigned: s.flags |= fUnsigned; continue;
@@ -74,6 +79,14 @@ Specifiers read_specifiers(Context& cx) {
           if (is_convention(c)) apply_convention(c, &s.type.convention, &s.sixteen);
           continue;
       }
+    }
+    if (t->cls == kTokenName && t->text == "__int64" && !s.fixed &&
+        !(s.flags & (fChar | fShort | fLong | fFloat | fDouble | fVoid))) {
+      ++cx.cur.at;
+      s.any = true;
+      s.flags |= fLong;
+      s.long_long = true;
+      continue;
     }
     if (t->cls == kTokenName && !s.fixed && s.flags == 0) {
       const TypedefEntry* found = cx.decl.typedefs.find(t->text);

@@ -216,6 +216,9 @@ std::string usage_clause(Context& cx, const TypeDesc& t) {
   switch (t.cls) {
     case kClassBasic:
     case kClassFloating:
+      // No name of the prologue is eight bytes long: an explicit picture.
+      if (t.basic == kBasicLongLong) return "pic s9(18) comp-5";
+      if (t.basic == kBasicUnsignedLongLong) return "pic 9(18) comp-5";
       return std::string("usage ") + basic_word(cx, t.basic);
     case kClassDataPointer: return "usage data-pointer";
     case kClassProcPointer: return "usage proc-pointer";

@@ -7,8 +7,8 @@ namespace qx::lib {
 
 // Converts `length` bytes of `text` in place: a double-byte character (a
 // lead byte as `is_lead` reports it, followed by a trail byte) is skipped
-// unchanged; a single byte changes only when it is a letter of the other
-// case. `to_upper` picks the direction.
+// unchanged; a single byte changes when the code page's case table gives it
+// another case (so accented letters too). `to_upper` picks the direction.
 void convert_case(uint8_t* text, uint32_t length, bool to_upper, bool (*is_lead)(uint8_t));
 
 }  // namespace qx::lib

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "library/case_conversion.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -22,12 +23,40 @@ TEST(CaseConversion, LettersChangeAndEverythingElseStays) {
   EXPECT_EQ(text, "ABC-DEF");
   EXPECT_EQ(CBL_TOLOWER(reinterpret_cast<uint8_t*>(&text[0]), 3), 0);
   EXPECT_EQ(text, "abc-DEF");
-  // The bytes next to the letters, and those above 0x7F, stay.
-  std::string edges = "@AZ[`az{\xC1\xE1";
+  // The bytes next to the letters stay.
+  std::string edges = "@AZ[`az{";
   CBL_TOLOWER(reinterpret_cast<uint8_t*>(&edges[0]), static_cast<uint32_t>(edges.size()));
-  EXPECT_EQ(edges, "@az[`az{\xC1\xE1");
+  EXPECT_EQ(edges, "@az[`az{");
   CBL_TOUPPER(reinterpret_cast<uint8_t*>(&edges[0]), static_cast<uint32_t>(edges.size()));
-  EXPECT_EQ(edges, "@AZ[`AZ{\xC1\xE1");
+  EXPECT_EQ(edges, "@AZ[`AZ{");
+}
+
+// The letters of the ANSI Latin-1 code page, which the Linux target assumes
+// and a Win32 system in a Western locale has.
+TEST(CaseConversion, TheCodePagesAccentedLettersChangeToo) {
+  if (platform::code_page() != 0 && platform::code_page() != 1252)
+    GTEST_SKIP() << "the system's code page is " << platform::code_page();
+  struct Pair {
+    const char* capital;
+    const char* small;
+  };
+  const Pair letters[] = {{"\xC0", "\xE0"}, {"\xC9", "\xE9"}, {"\xD6", "\xF6"},
+                          {"\xDE", "\xFE"}, {"\x8A", "\x9A"}, {"\x8C", "\x9C"},
+                          {"\x8E", "\x9E"}, {"\x9F", "\xFF"}};
+  for (const Pair& p : letters) {
+    std::string s = p.small, c = p.capital;
+    CBL_TOUPPER(reinterpret_cast<uint8_t*>(&s[0]), 1);
+    CBL_TOLOWER(reinterpret_cast<uint8_t*>(&c[0]), 1);
+    EXPECT_EQ(s, p.capital) << "upper of " << static_cast<int>(static_cast<uint8_t>(p.small[0]));
+    EXPECT_EQ(c, p.small) << "lower of " << static_cast<int>(static_cast<uint8_t>(p.capital[0]));
+  }
+  // The multiplication and division signs, sharp s and micro sign have no
+  // other case in one byte.
+  std::string others = "\xD7\xF7\xDF\xB5";
+  CBL_TOUPPER(reinterpret_cast<uint8_t*>(&others[0]), 4);
+  EXPECT_EQ(others, "\xD7\xF7\xDF\xB5");
+  CBL_TOLOWER(reinterpret_cast<uint8_t*>(&others[0]), 4);
+  EXPECT_EQ(others, "\xD7\xF7\xDF\xB5");
 }
 
 TEST(CaseConversion, DoubleByteCharactersAreLeftAlone) {

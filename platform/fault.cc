@@ -58,4 +58,12 @@ bool take_fault(FaultPoint point, Fault* fault) {
   return true;
 }
 
+bool take_transfer_fault(FaultPoint point, size_t* size, OsError* error) {
+  Fault fault;
+  if (!take_fault(point, &fault)) return false;
+  if (*size > fault.max_bytes) *size = fault.max_bytes;
+  *error = fault.error;
+  return true;
+}
+
 }  // namespace platform

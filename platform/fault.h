@@ -1,4 +1,4 @@
-// Fault injection: making calls of the file, lock, directory and
+// Fault injection: making calls of the file, stream, lock, directory and
 // shared-memory interfaces fail on purpose, so that the failure paths of the
 // code above this layer can be tested (a full disk, a refused lock, a short
 // read) rather than assumed.
@@ -37,6 +37,8 @@ enum class FaultPoint {
   kTempName,        // temp_file_name
   kSharedMemory,    // SharedMemory::create, SharedMemory::open
   kMutex,           // NamedMutex::create, NamedMutex::open, NamedMutex::wait
+  kStreamWrite,     // write_all (standard streams, pipes, any handle)
+  kStreamRead,      // read_some
   kCount
 };
 
@@ -58,6 +60,11 @@ void clear_faults();
 // For the backends: counts a call at `point` and tells whether it takes a
 // fault; when it does, `*fault` receives it.
 bool take_fault(FaultPoint point, Fault* fault);
+
+// For the backends' transfers: counts a call at `point`; when it takes a
+// fault, `*size` is cut to what may really move and `*error` receives what
+// the call reports afterwards.
+bool take_transfer_fault(FaultPoint point, size_t* size, OsError* error);
 
 // Arms a fault for the life of the object.
 class ScopedFault {

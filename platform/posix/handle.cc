@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/fault.h"
 #include "platform/handle.h"
 #include "platform/posix/posix_error.h"
 
@@ -13,6 +14,8 @@ Handle std_handle(StdStream which) {
 }
 
 OsError write_all(Handle h, const void* data, size_t size, size_t* written) {
+  OsError fault_error = kOk;
+  const bool faulted = take_transfer_fault(FaultPoint::kStreamWrite, &size, &fault_error);
   const char* p = static_cast<const char*>(data);
   size_t done = 0;
   OsError err = kOk;
@@ -30,10 +33,19 @@ OsError write_all(Handle h, const void* data, size_t size, size_t* written) {
     done += static_cast<size_t>(n);
   }
   if (written) *written = done;
-  return err;
+  return err == kOk && faulted ? fault_error : err;
 }
 
 OsError read_some(Handle h, void* data, size_t size, size_t* got) {
+  OsError fault_error = kOk;
+  if (take_transfer_fault(FaultPoint::kStreamRead, &size, &fault_error)) {
+    *got = 0;
+    if (size > 0) {
+      ssize_t n = ::read(static_cast<int>(h), data, size);
+      if (n > 0) *got = static_cast<size_t>(n);
+    }
+    return fault_error;
+  }
   for (;;) {
     ssize_t n = ::read(static_cast<int>(h), data, size);
     if (n >= 0) {

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "platform/fault.h"
 #include "platform/handle.h"
 
 namespace platform {
@@ -12,6 +13,8 @@ Handle std_handle(StdStream which) {
 }
 
 OsError write_all(Handle h, const void* data, size_t size, size_t* written) {
+  OsError fault_error = kOk;
+  const bool faulted = take_transfer_fault(FaultPoint::kStreamWrite, &size, &fault_error);
   const char* p = static_cast<const char*>(data);
   size_t done = 0;
   OsError err = kOk;
@@ -29,10 +32,19 @@ OsError write_all(Handle h, const void* data, size_t size, size_t* written) {
     done += n;
   }
   if (written) *written = done;
-  return err;
+  return err == kOk && faulted ? fault_error : err;
 }
 
 OsError read_some(Handle h, void* data, size_t size, size_t* got) {
+  OsError fault_error = kOk;
+  if (take_transfer_fault(FaultPoint::kStreamRead, &size, &fault_error)) {
+    DWORD moved = 0;
+    if (size > 0 &&
+        !::ReadFile(reinterpret_cast<HANDLE>(h), data, static_cast<DWORD>(size), &moved, nullptr))
+      moved = 0;
+    *got = moved;
+    return fault_error;
+  }
   DWORD n = 0;
   DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
   if (!::ReadFile(reinterpret_cast<HANDLE>(h), data, chunk, &n, nullptr)) {

@@ -7,6 +7,7 @@
 
 #include "platform/fault.h"
 #include "platform/file.h"
+#include "platform/handle.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -301,6 +302,36 @@ TEST(FileFault, InjectedShortReadsAndRefusedOpensLeaveNothingBehind) {
   EXPECT_EQ(read_at(f.get(), 0, 8), "0123");
   clear_faults();
   EXPECT_EQ(read_at(f.get(), 0, 8), "01234567");
+}
+
+// The stream calls (standard streams, pipes) take faults of their own.
+TEST(FileFault, StreamWritesAndReadsTakeInjectedFaults) {
+  qxtest::TempDir dir;
+  const std::string path = dir.file("s.dat");
+  {
+    UniqueFile f;
+    ASSERT_EQ(f.open(path, options(kReadWrite, Disposition::kCreateAlways)), kOk);
+    Fault full{kErrorDiskFull};
+    full.max_bytes = 3;
+    ScopedFault cut(FaultPoint::kStreamWrite, full);
+    size_t written = 99;
+    EXPECT_EQ(write_all(f.get(), "abcdef", 6, &written), kErrorDiskFull);
+    EXPECT_EQ(written, 3u) << "the bytes before the fault really went out";
+    EXPECT_EQ(write_all(f.get(), "XY", 2, &written), kOk) << "one call took the fault";
+    EXPECT_EQ(written, 2u);
+  }
+  EXPECT_EQ(qxtest::read_file(path), "abcXY");
+  UniqueFile f;
+  ASSERT_EQ(f.open(path, options(kAccessRead)), kOk);
+  Fault broken{kErrorBrokenPipe};
+  broken.max_bytes = 2;
+  ScopedFault cut(FaultPoint::kStreamRead, broken);
+  char buffer[8];
+  size_t got = 99;
+  EXPECT_EQ(read_some(f.get(), buffer, sizeof buffer, &got), kErrorBrokenPipe);
+  EXPECT_EQ(std::string(buffer, got), "ab");
+  EXPECT_EQ(read_some(f.get(), buffer, sizeof buffer, &got), kOk);
+  EXPECT_EQ(std::string(buffer, got), "cXY");
 }
 
 #ifndef _WIN32

@@ -389,10 +389,14 @@ Status record_file_request(Call& c) {
     case Operation::kGetUserArea:
     case Operation::kPutUserArea: {
       if (!s.variable || s.not_present) return st9(161);
+      // 16 bytes, but never more than the record area holds.
+      uint32_t n = load_be16(f.max_record_length);
+      if (n > 16) n = 16;
+      if (n == 0 || !f.record_area) return kOk;
       if (c.request.operation == Operation::kGetUserArea)
-        return read_bytes(c, 82, 16, f.record_area);
+        return read_bytes(c, 82, n, f.record_area);
       if (file.open_mode == kOpenInput) return st('4', '9');
-      return s.buffer.overwrite(sh.data, 82, f.record_area, 16);
+      return s.buffer.overwrite(sh.data, 82, f.record_area, n);
     }
     case Operation::kFlush: {
       Status fs = s.buffer.flush(sh.data);

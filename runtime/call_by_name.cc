@@ -57,6 +57,10 @@ int32_t call_program(const std::string& name, int32_t count, void* const* params
   return enter(found.entry, count, params, descriptions);
 }
 
+int32_t call_found_entry(ProgramTableEntry* entry, int32_t count, void* const* params) {
+  return enter(entry, count, params, nullptr);
+}
+
 int32_t call_program_if_found(const std::string& name, int32_t count, void* const* params,
                               int* error) {
   FindResult found = find_program(name, kRequestCall);

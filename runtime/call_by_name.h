@@ -41,6 +41,10 @@ int32_t call_program(const std::string& name, int32_t count, void* const* params
 int32_t call_program_if_found(const std::string& name, int32_t count, void* const* params,
                               int* error);
 
+// Calls an entry found earlier (find_program_entry) as a CALL by name
+// would; the caller makes sure it has not been removed.
+int32_t call_found_entry(ProgramTableEntry* entry, int32_t count, void* const* params);
+
 // The program name of a CALL: `length` bytes (up to the NUL when 0), cut at
 // the first space or NUL and after 260 characters.
 std::string call_name(const char* name, uint32_t length);

@@ -8,6 +8,13 @@ namespace qx::rt {
 int32_t generic_call(ProgramEntry entry, int32_t count, void* const* params,
                      const ParameterDescriptions* descriptions) {
   if (count < 0) count = 0;
+  if (!descriptions && count < 16) {
+    // Every parameter by reference: the list is the addresses as they are.
+    void* list[16];
+    for (int32_t i = 0; i < count; ++i) list[i] = params[i];
+    list[count] = nullptr;
+    return entry(count, list);
+  }
   std::vector<void*> words;
   words.reserve(static_cast<size_t>(count) + 1);
   for (int32_t i = 0; i < count; ++i) {

@@ -4,12 +4,7 @@
 
 namespace qx::fh::module {
 
-ModuleArea& module_area() {
-  // Never destroyed: files still open at process end are the run-time's to
-  // close, and the library's tables may be gone by then.
-  static ModuleArea* area = new ModuleArea;
-  return *area;
-}
+ModuleArea* const g_module_area = new ModuleArea;
 
 void reset_module_for_tests() {
   ModuleArea& m = module_area();

@@ -35,7 +35,10 @@ struct ModuleArea {
   uint32_t* file_external = nullptr;   // COB-FILE-EXTERNAL
 };
 
-ModuleArea& module_area();
+// The one work area; never destroyed (files still open at process end are
+// the run-time's to close, and the library's tables may be gone by then).
+extern ModuleArea* const g_module_area;
+inline ModuleArea& module_area() { return *g_module_area; }
 
 // Ends the module's life for tests: closes nothing, frees every block and
 // returns the module to its uninitialised state.

@@ -8,9 +8,8 @@
 
 namespace qx::fh::module {
 
-void trace_call(uint16_t op, Fcd* caller, uint16_t phase) {
+void call_trace_module(uint16_t op, Fcd* caller, uint16_t phase) {
   ModuleArea& m = module_area();
-  if (!m.trace) return;
   uint8_t block[12] = {};
   store_be16(block + 2, op);
   store_be16(block + 4, 8183);

@@ -36,7 +36,7 @@ struct SeqFile : OrganisationState {
   std::vector<uint8_t> scratch;  // a slot or line being built
 };
 
-SeqFile& seq(Call& c);
+inline SeqFile& seq(Call& c) { return static_cast<SeqFile&>(*c.shared().state); }
 
 Status seq_open(Call& c);
 Status seq_close(Call& c);

@@ -107,8 +107,6 @@ Status create_file(Call& c, SeqFile& s, uint8_t access) {
 
 }  // namespace
 
-SeqFile& seq(Call& c) { return static_cast<SeqFile&>(*c.shared().state); }
-
 Status seq_open(Call& c) {
   Fcd& f = c.fcd;
   SharedFile& sh = c.shared();

@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build/linux-i386 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/linux-i386 --target extfh_write_benchmark cvthdr_benchmark module_records_benchmark
+cmake --build build/linux-i386 --target extfh_write_benchmark cvthdr_benchmark module_records_benchmark \
+  record_files_benchmark
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 build/linux-i386/bin/extfh_write_benchmark "$dir" 100
@@ -21,3 +22,4 @@ if command -v strace >/dev/null 2>&1; then
 fi
 mkdir "$dir/cvthdr"
 build/linux-i386/bin/cvthdr_benchmark "$dir/cvthdr" 7
+bash scripts/bench_record_files.sh build/linux-i386 "${BENCH_RECORDS:-1000000}"

@@ -107,6 +107,22 @@ TEST(RelativeBuiltin, RandomWriteBeyondTheEndLeavesEmptySlots) {
             empty_slot() + slot("R2") + empty_slot() + empty_slot() + slot("R5"));
 }
 
+TEST(RelativeBuiltin, OutputKnowsItsOwnSlots) {
+  TempDir dir;
+  Rel f(dir.file("r.dat"), 10, kRandom);
+  ASSERT_EQ(f.op(kOpOpenOutput), "00");
+  EXPECT_EQ(f.write_at(3, "R3"), "00");
+  EXPECT_EQ(f.write_at(3, "X"), "22");
+  EXPECT_EQ(f.write_at(1, "R1"), "00");
+  EXPECT_EQ(f.write_at(1, "X"), "22");
+  EXPECT_EQ(f.write_at(2, "R2"), "00");
+  EXPECT_EQ(f.write_at(7, "R7"), "00");
+  EXPECT_EQ(f.write_at(7, "X"), "22");
+  ASSERT_EQ(f.op(kOpClose), "00");
+  EXPECT_EQ(read_file(dir.file("r.dat")), slot("R1") + slot("R2") + slot("R3") + empty_slot() +
+                                              empty_slot() + empty_slot() + slot("R7"));
+}
+
 TEST(RelativeBuiltin, DeleteZeroesTheSlotAndReadNextSkipsIt) {
   TempDir dir;
   make_file(dir.file("r.dat"), {1, 2, 3});

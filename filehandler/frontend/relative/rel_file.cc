@@ -55,6 +55,7 @@ SlotRead read_slot(RelFile& file, uint32_t k, Outcome* failure) {
 }
 
 uint32_t refresh_slot_count(RelFile& file) {
+  if (file.fresh) return file.st.known_slots;
   uint64_t size = 0;
   if (platform::file_size(file.os.handle, &size) != platform::kOk) size = 0;
   uint64_t count = size / file.slot_size;
@@ -66,6 +67,8 @@ uint32_t refresh_slot_count(RelFile& file) {
 SlotStatus slot_status(RelFile& file, uint32_t k, Outcome* failure) {
   if (k > file.st.known_slots && k > refresh_slot_count(file))
     return SlotStatus::kBeyondEnd;
+  if (file.fresh)
+    return k < file.written.size() && file.written[k] ? SlotStatus::kPresent : SlotStatus::kEmpty;
   // Only the marker decides; its last byte is the slot's last byte.
   uint8_t last = 0;
   size_t got = 0;

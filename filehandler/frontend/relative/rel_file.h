@@ -30,6 +30,16 @@ struct RelFile {
   uint32_t marker_length = 2;  // M
   uint64_t slot_size = 0;      // S = L + M
   std::vector<uint8_t> slot;   // one slot's bytes, read or to be written
+  // A file opened for output is new and exclusive: which slots hold a
+  // record is known without reading them.
+  bool fresh = false;
+  std::vector<bool> written;
+
+  void mark_written(uint32_t k) {
+    if (!fresh) return;
+    if (written.size() <= k) written.resize(k + 1 + k / 2);
+    written[k] = true;
+  }
 
   uint64_t offset_of(uint32_t k) const { return static_cast<uint64_t>(k - 1) * slot_size; }
   bool present() const { return slot.back() != 0; }

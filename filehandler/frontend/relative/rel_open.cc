@@ -77,6 +77,7 @@ Outcome rel_open(uint8_t mode, Fcd* fcd) {
   file.st.lock_flags = flags;
   fcd->last_action = kActionOpen;
   uint32_t slots = refresh_slot_count(file);
+  file.fresh = mode == kOpenOutput;
   file.st.current_record = mode == kOpenExtend ? last_present_for_extend(file, slots) : 0;
   set_record_address(*fcd, 0);
   file.mode = mode;

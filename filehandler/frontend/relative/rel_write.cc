@@ -25,6 +25,7 @@ void after_change(RelFile& file, Fcd* fcd, uint64_t offset) {
 // supplies zeros where the file grows, so only a partial last slot needs
 // its marker cleared.
 Outcome clear_gap(RelFile& file, uint32_t old_count) {
+  if (file.fresh) return ok();  // a new file has no partial slot
   uint64_t size = 0;
   if (platform::file_size(file.os.handle, &size) != platform::kOk) return ok();
   uint64_t whole = static_cast<uint64_t>(old_count) * file.slot_size;
@@ -63,6 +64,7 @@ Outcome write_random(RelFile& file, Fcd* fcd) {
   }
   Outcome o = write_record_slot(file, fcd, offset);
   if (failed(o)) return o;
+  file.mark_written(k);
   if (k > file.st.known_slots) file.st.known_slots = k;
   after_change(file, fcd, offset);
   return ok();
@@ -83,6 +85,7 @@ Outcome rel_write(Fcd* fcd) {
     uint64_t offset = file->offset_of(r);
     o = write_record_slot(*file, fcd, offset);
     if (failed(o)) return o;
+    file->mark_written(r);
     store_be32(fcd->relative_key, r);
     file->st.current_record = r;
     if (r > file->st.known_slots) file->st.known_slots = r;

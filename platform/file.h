@@ -106,6 +106,17 @@ OsError read_file_at(Handle h, uint64_t offset, void* data, size_t size, size_t*
 OsError write_file_at(Handle h, uint64_t offset, const void* data, size_t size,
                       size_t* written);
 
+// Reads at most `size` bytes at `offset` in one transfer that neither uses
+// nor keeps the current position (afterwards it is unspecified), for
+// random access to a disk file. `*got` as read_file: fewer at the end of
+// the file, 0 at or past it.
+OsError pread_file(Handle h, uint64_t offset, void* data, size_t size, size_t* got);
+
+// Writes `size` bytes at `offset` as pread_file reads: the current position
+// is unspecified afterwards. Beyond the end the file grows (the gap reads
+// as zero bytes). `*written` as write_file.
+OsError pwrite_file(Handle h, uint64_t offset, const void* data, size_t size, size_t* written);
+
 // The size of the file in bytes (for a device or pipe it means nothing:
 // POSIX gives 0, Win32 may refuse).
 OsError file_size(Handle h, uint64_t* size);

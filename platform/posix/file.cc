@@ -272,6 +272,45 @@ OsError write_file_at(Handle h, uint64_t offset, const void* data, size_t size,
   return write_file(h, data, size, written);
 }
 
+OsError pread_file(Handle h, uint64_t offset, void* data, size_t size, size_t* got) {
+  *got = 0;
+  OsError fault_error = kOk;
+  const bool faulted = transfer_fault(FaultPoint::kRead, &size, &fault_error);
+  if (!(handle_access(fd_of(h)) & kAccessRead)) return kErrorAccessDenied;
+  if (offset > static_cast<uint64_t>(INT64_MAX)) return kErrorInvalidParameter;
+  if (!faulted || size > 0) {
+    for (;;) {
+      ssize_t n = ::pread(fd_of(h), data, size, static_cast<off_t>(offset));
+      if (n >= 0) {
+        *got = static_cast<size_t>(n);
+        break;
+      }
+      if (errno != EINTR) return error_from_errno(errno);
+    }
+  }
+  return faulted ? fault_error : kOk;
+}
+
+OsError pwrite_file(Handle h, uint64_t offset, const void* data, size_t size, size_t* written) {
+  *written = 0;
+  OsError fault_error = kOk;
+  const bool faulted = transfer_fault(FaultPoint::kWrite, &size, &fault_error);
+  if (!(handle_access(fd_of(h)) & kAccessWrite)) return kErrorAccessDenied;
+  if (offset > static_cast<uint64_t>(INT64_MAX)) return kErrorInvalidParameter;
+  const char* p = static_cast<const char*>(data);
+  while (*written < size) {
+    ssize_t n = ::pwrite(fd_of(h), p + *written, size - *written,
+                         static_cast<off_t>(offset + *written));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return error_from_errno(errno);
+    }
+    if (n == 0) return kErrorDiskFull;
+    *written += static_cast<size_t>(n);
+  }
+  return faulted ? fault_error : kOk;
+}
+
 OsError file_size(Handle h, uint64_t* size) {
   struct stat st;
   if (::fstat(fd_of(h), &st) != 0) return error_from_errno(errno);

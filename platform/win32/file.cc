@@ -131,6 +131,51 @@ OsError write_file_at(Handle h, uint64_t offset, const void* data, size_t size,
   return write_file(h, data, size, written);
 }
 
+namespace {
+
+OVERLAPPED at_offset(uint64_t offset) {
+  OVERLAPPED o = {};
+  o.Offset = static_cast<DWORD>(offset);
+  o.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return o;
+}
+
+}  // namespace
+
+OsError pread_file(Handle h, uint64_t offset, void* data, size_t size, size_t* got) {
+  *got = 0;
+  OsError fault_error = kOk;
+  const bool faulted = transfer_fault(FaultPoint::kRead, &size, &fault_error);
+  if (offset > static_cast<uint64_t>(INT64_MAX)) return kErrorInvalidParameter;
+  if (!faulted || size > 0) {
+    DWORD n = 0;
+    OVERLAPPED o = at_offset(offset);
+    if (!::ReadFile(os(h), data, static_cast<DWORD>(std::min<size_t>(size, kMaxChunk)), &n, &o)) {
+      DWORD err = ::GetLastError();
+      if (err != ERROR_HANDLE_EOF) return err;  // at or past the end: nothing read
+    }
+    *got = n;
+  }
+  return faulted ? fault_error : kOk;
+}
+
+OsError pwrite_file(Handle h, uint64_t offset, const void* data, size_t size, size_t* written) {
+  *written = 0;
+  OsError fault_error = kOk;
+  const bool faulted = transfer_fault(FaultPoint::kWrite, &size, &fault_error);
+  if (offset > static_cast<uint64_t>(INT64_MAX)) return kErrorInvalidParameter;
+  const char* p = static_cast<const char*>(data);
+  while (*written < size) {
+    DWORD n = 0;
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(size - *written, kMaxChunk));
+    OVERLAPPED o = at_offset(offset + *written);
+    if (!::WriteFile(os(h), p + *written, chunk, &n, &o)) return ::GetLastError();
+    if (n == 0) return kErrorDiskFull;
+    *written += n;
+  }
+  return faulted ? fault_error : kOk;
+}
+
 OsError file_size(Handle h, uint64_t* size) {
   LARGE_INTEGER n;
   if (!::GetFileSizeEx(os(h), &n)) return ::GetLastError();

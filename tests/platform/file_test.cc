@@ -364,3 +364,32 @@ TEST(PosixFile, TheReadOnlyAttributeRefusesWritersEvenRoot) {
 #endif
 
 }  // namespace
+
+namespace {
+
+// pread_file and pwrite_file: one transfer at an offset, the gap of a write
+// beyond the end reads as zeros, and a read past the end gets nothing.
+TEST(PositionedTransfers, ReadAndWriteAtOffsetsWithoutThePosition) {
+  qxtest::TempDir dir;
+  UniqueFile f;
+  ASSERT_EQ(f.open(dir.file("p.bin"), options(kReadWrite, Disposition::kCreateAlways)), kOk);
+  size_t n = 0;
+  ASSERT_EQ(pwrite_file(f.get(), 6, "world", 5, &n), kOk);
+  EXPECT_EQ(n, 5u);
+  ASSERT_EQ(pwrite_file(f.get(), 0, "hello", 5, &n), kOk);
+  EXPECT_EQ(size_of(f.get()), 11u);
+  char buf[16] = {};
+  ASSERT_EQ(pread_file(f.get(), 0, buf, sizeof buf, &n), kOk);
+  EXPECT_EQ(std::string(buf, n), std::string("hello\0world", 11));
+  ASSERT_EQ(pread_file(f.get(), 8, buf, 2, &n), kOk);
+  EXPECT_EQ(std::string(buf, n), "rl");
+  ASSERT_EQ(pread_file(f.get(), 11, buf, 4, &n), kOk);
+  EXPECT_EQ(n, 0u) << "at the end";
+  ASSERT_EQ(pread_file(f.get(), 1000, buf, 4, &n), kOk);
+  EXPECT_EQ(n, 0u) << "past the end";
+  UniqueFile reader;
+  ASSERT_EQ(reader.open(dir.file("p.bin"), options(kAccessRead)), kOk);
+  EXPECT_NE(pwrite_file(reader.get(), 0, "x", 1, &n), kOk) << "no write access";
+}
+
+}  // namespace

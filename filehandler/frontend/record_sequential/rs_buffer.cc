@@ -29,7 +29,7 @@ void RecordIo::detach() {
 platform::OsError RecordIo::flush() {
   if (!dirty_) return platform::kOk;
   size_t written = 0;
-  platform::OsError e = platform::write_file_at(handle_, start_, buffer_.data(), length_, &written);
+  platform::OsError e = platform::pwrite_file(handle_, start_, buffer_.data(), length_, &written);
   if (e == platform::kOk && written != length_) e = platform::kErrorDiskFull;
   if (e != platform::kOk) {
     // Keep what was not written so that a later flush can try again.
@@ -56,7 +56,7 @@ platform::OsError RecordIo::read(uint64_t offset, uint8_t* out, size_t n, size_t
     }
     return platform::kOk;
   }
-  if (capacity_ < n) return platform::read_file_at(handle_, offset, out, n, got);
+  if (capacity_ < n) return platform::pread_file(handle_, offset, out, n, got);
   bool inside = !dirty_ && offset >= start_ && offset + n <= start_ + length_;
   if (!inside) {
     platform::OsError e = flush();
@@ -66,7 +66,7 @@ platform::OsError RecordIo::read(uint64_t offset, uint8_t* out, size_t n, size_t
     if (offset < start_ && offset + n > capacity_) from = offset + n - capacity_;
     else if (offset < start_) from = 0;
     size_t filled = 0;
-    e = platform::read_file_at(handle_, from, buffer_.data(), capacity_, &filled);
+    e = platform::pread_file(handle_, from, buffer_.data(), capacity_, &filled);
     if (e != platform::kOk) {
       length_ = 0;
       return e;
@@ -88,7 +88,7 @@ platform::OsError RecordIo::write(uint64_t offset, const uint8_t* data, size_t n
     if (e != platform::kOk) return e;
     length_ = 0;
     size_t written = 0;
-    e = platform::write_file_at(handle_, offset, data, n, &written);
+    e = platform::pwrite_file(handle_, offset, data, n, &written);
     if (e == platform::kOk && written != n) e = platform::kErrorDiskFull;
     return e;
   }
@@ -110,7 +110,7 @@ platform::OsError RecordIo::rewrite(uint64_t offset, const uint8_t* data, size_t
   platform::OsError e = flush();
   if (e != platform::kOk) return e;
   size_t written = 0;
-  e = platform::write_file_at(handle_, offset, data, n, &written);
+  e = platform::pwrite_file(handle_, offset, data, n, &written);
   if (e == platform::kOk && written != n) e = platform::kErrorDiskFull;
   if (e != platform::kOk) return e;
   // The buffered copy of the record must show the new bytes.

@@ -40,7 +40,7 @@ void release_io_locks() {
 SlotRead read_slot_at(RelFile& file, uint64_t offset, Outcome* failure) {
   size_t got = 0;
   platform::OsError e =
-      platform::read_file_at(file.os.handle, offset, file.slot.data(), file.slot.size(), &got);
+      platform::pread_file(file.os.handle, offset, file.slot.data(), file.slot.size(), &got);
   if (e != platform::kOk) {
     *failure = builtin::os_failure(e);
     return SlotRead::kError;
@@ -73,7 +73,7 @@ SlotStatus slot_status(RelFile& file, uint32_t k, Outcome* failure) {
   uint8_t last = 0;
   size_t got = 0;
   platform::OsError e =
-      platform::read_file_at(file.os.handle, file.offset_of(k) + file.slot_size - 1, &last, 1, &got);
+      platform::pread_file(file.os.handle, file.offset_of(k) + file.slot_size - 1, &last, 1, &got);
   if (e != platform::kOk) {
     *failure = builtin::os_failure(e);
     return SlotStatus::kError;
@@ -91,7 +91,7 @@ Outcome write_record_slot(RelFile& file, const Fcd* fcd, uint64_t offset) {
   if (file.marker_length == 2) s[file.record_length] = 0x0D;
   s[file.slot.size() - 1] = 0x0A;
   size_t written = 0;
-  platform::OsError e = platform::write_file_at(file.os.handle, offset, s, file.slot.size(), &written);
+  platform::OsError e = platform::pwrite_file(file.os.handle, offset, s, file.slot.size(), &written);
   if (e == platform::kOk && written != file.slot.size()) e = platform::kErrorDiskFull;
   return e == platform::kOk ? builtin::ok() : builtin::os_failure(e);
 }
@@ -100,7 +100,7 @@ Outcome write_empty_slot(RelFile& file, uint64_t offset) {
   std::memset(file.slot.data(), 0, file.slot.size());
   size_t written = 0;
   platform::OsError e =
-      platform::write_file_at(file.os.handle, offset, file.slot.data(), file.slot.size(), &written);
+      platform::pwrite_file(file.os.handle, offset, file.slot.data(), file.slot.size(), &written);
   if (e == platform::kOk && written != file.slot.size()) e = platform::kErrorDiskFull;
   return e == platform::kOk ? builtin::ok() : builtin::os_failure(e);
 }

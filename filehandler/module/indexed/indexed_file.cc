@@ -380,6 +380,17 @@ int IndexedFile::file_key(const Fcd& fcd) const {
 
 uint16_t IndexedFile::operate(uint16_t op, Fcd& fcd) {
   access_ = fcd.access_mode & 0x7F;
+  if (absent_) {
+    // An OPTIONAL input file that does not exist: at end at once.
+    uint8_t c = static_cast<uint8_t>(op);
+    if (c == 0xF6 || c == 0x8E || c == 0xDA || c == 0xDB || c == 0xC9 || c == 0xE8 || c == 0xE9 ||
+        c == 0xEA || c == 0xEB || c == 0xFE || c == 0xFF)
+      return kNotFound;
+    if (c == 0xF3 || c == 0xF2 || c == 0xFA) return kNotOpenOutput;
+    if (c == 0xF4 || c == 0xF7) return kNotOpenIo;
+    if (c == 0xF1) return kNoValidNext;
+    return (op >> 8) == 0xFA ? kAtEnd : kNotAvailable;
+  }
   store_->begin_operation();
   if ((op >> 8) == 0x00) {
     switch (op) {

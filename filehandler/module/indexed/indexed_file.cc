@@ -22,9 +22,7 @@ namespace {
 constexpr uint32_t kSparseTable = 256;  // node-0 offset of the sparse characters
 constexpr uint32_t kDefaultCache = 16384;
 constexpr uint16_t kFileNotFound = 0x390D;
-constexpr uint8_t kOption93ReadNextKey = 0x20;
-constexpr uint8_t kOption93WriteThrough = 0x80;
-constexpr uint8_t kOption95NoKeyCheck = 0x04;
+constexpr uint8_t kRecordNoKeyCheck = 0x04;
 
 bool is_success(uint16_t s) { return (s >> 8) == '0'; }
 
@@ -207,7 +205,7 @@ uint16_t IndexedFile::create(Fcd& fcd, const std::string& data, const std::strin
     if (k.length > largest) largest = k.length;
     if (k.duplicates) ++dups;
   }
-  uint32_t setting = s.node_size ? s.node_size : option_byte(fcd, 90);
+  uint32_t setting = s.node_size ? s.node_size : fcd.node_size;
   hdr_.node_size = choose_node_size(largest, setting);
   hdr_.occurrence_width = format == 4 ? 4 : 2;
   hdr_.has_occurrence_slot = format == 4 && dups > 0 ? 1 : 0;
@@ -226,8 +224,8 @@ uint16_t IndexedFile::create(Fcd& fcd, const std::string& data, const std::strin
   }
   hdr_.index_end = root;
   layout_key_nodes(keys_, ns, ns, &key_nodes);
-  write_through_ = s.write_through || (option_byte(fcd, 93) & kOption93WriteThrough);
-  if (uint16_t rc = setup(s, option_byte(fcd, 97))) return rc;
+  write_through_ = s.write_through || (fcd.access_options & kAccessWriteThrough);
+  if (uint16_t rc = setup(s, fcd.node_caches)) return rc;
   if (uint16_t rc = data_file_.open(data, true, true, write_through_)) return rc;
   if (uint16_t rc = index_file_.open(index, true, true, write_through_)) return rc;
   uint8_t dh[kDataStart];
@@ -245,7 +243,7 @@ uint16_t IndexedFile::create(Fcd& fcd, const std::string& data, const std::strin
   mode_ = kOpenOutput;
   updating_ = true;
   if (fcd.collating) std::memcpy(collating_, fcd.collating, 256);
-  if (option_byte(fcd, 97) != 0) option_byte(fcd, 97) = static_cast<uint8_t>(store_->cache_count());
+  if (fcd.node_caches != 0) fcd.node_caches = static_cast<uint8_t>(store_->cache_count());
   fcd.file_format = format;
   return kOk;
 }
@@ -278,7 +276,7 @@ uint16_t IndexedFile::open_existing(Fcd& fcd, uint8_t mode, const std::string& d
                                     const std::string& index, const Settings& s) {
   mode_ = mode;
   updating_ = mode != kOpenInput;
-  write_through_ = s.write_through || (option_byte(fcd, 93) & kOption93WriteThrough);
+  write_through_ = s.write_through || (fcd.access_options & kAccessWriteThrough);
   uint16_t rc = data_file_.open(data, false, updating_, write_through_);
   if (rc == kFileNotFound) {
     if (!(fcd.file_options & kFileOptional)) return kFileMissing;
@@ -319,7 +317,7 @@ uint16_t IndexedFile::open_existing(Fcd& fcd, uint8_t mode, const std::string& d
   key_map_.clear();
   bool have_block = fcd.key_definition != nullptr &&
                     parse_key_block(fcd.key_definition, 0xFFFF, &program) == kOk;
-  bool check = s.key_check && !(option_byte(fcd, 95) & kOption95NoKeyCheck);
+  bool check = s.key_check && !(fcd.record_options & kRecordNoKeyCheck);
   if (check && fcd.key_definition != nullptr) {
     if (!have_block || program.size() != keys_.size()) return kConflict;
     for (size_t k = 0; k < keys_.size(); ++k)
@@ -338,8 +336,8 @@ uint16_t IndexedFile::open_existing(Fcd& fcd, uint8_t mode, const std::string& d
   } else {
     for (size_t k = 0; k < keys_.size(); ++k) key_map_.push_back(static_cast<int>(k));
   }
-  if (uint16_t rc2 = setup(s, option_byte(fcd, 97))) return rc2 == kConflict ? kCorrupt : rc2;
-  if (option_byte(fcd, 97) != 0) option_byte(fcd, 97) = static_cast<uint8_t>(store_->cache_count());
+  if (uint16_t rc2 = setup(s, fcd.node_caches)) return rc2 == kConflict ? kCorrupt : rc2;
+  if (fcd.node_caches != 0) fcd.node_caches = static_cast<uint8_t>(store_->cache_count());
   if (updating_) {
     hdr_.open_for_update = true;
     if (uint16_t w = write_header()) return w;
@@ -571,7 +569,7 @@ uint16_t IndexedFile::do_read_random(Fcd& fcd) {
 uint16_t IndexedFile::do_read_step(Fcd& fcd, bool forward) {
   if (mode_ != kOpenInput && mode_ != kOpenIo) return kNotOpenInput;
   if (absent_) return kAtEnd;
-  if (option_byte(fcd, 93) & kOption93ReadNextKey) {
+  if (fcd.access_options & kAccessNextAlongKey) {
     int k = file_key(fcd);
     if (k < 0) return kConflict;
     if (k != ref_ && (pos_ == Pos::kAt || pos_ == Pos::kBefore)) {

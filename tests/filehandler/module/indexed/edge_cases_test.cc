@@ -133,10 +133,10 @@ TEST(IndexedEdges, KeyCheckAtOpen) {
   EXPECT_EQ(e.open(fh::kOpOpenInput), "39");
   e.fcd().key_definition = nodup.data();
   EXPECT_EQ(e.open(fh::kOpOpenInput), "39");
-  fh::option_byte(e.fcd(), 95) |= 0x04;
+  e.fcd().record_options |= 0x04;
   EXPECT_EQ(e.open(fh::kOpOpenInput), "00");
   ASSERT_EQ(e.close(), "00");
-  fh::option_byte(e.fcd(), 95) = 0;
+  e.fcd().record_options = 0;
   e.settings().key_check = false;
   EXPECT_EQ(e.open(fh::kOpOpenInput), "00");
 }

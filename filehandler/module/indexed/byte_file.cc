@@ -17,11 +17,12 @@ void ByteFile::fail_write_number(uint32_t n) {
   writes_seen = 0;
 }
 
-uint16_t ByteFile::open(const std::string& name, bool create, bool writable, bool write_through) {
+uint16_t ByteFile::open(const std::string& name, bool create, bool writable, bool write_through,
+                       int deny_mode) {
   close();
   uint8_t access = writable ? 3 : 1;
   if (write_through) access |= qx::lib::kByteStreamWriteThrough;
-  uint8_t deny = writable ? 0 : 1;
+  uint8_t deny = deny_mode >= 0 ? static_cast<uint8_t>(deny_mode) : writable ? 0 : 1;
   uint8_t device = qx::lib::kDeviceDiskFile;
   std::string z = name;
   int32_t rc = create ? CBL_CREATE_FILE(z.c_str(), &access, &deny, &device, handle_)

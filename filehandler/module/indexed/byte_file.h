@@ -15,9 +15,12 @@ class ByteFile {
   ByteFile(const ByteFile&) = delete;
   ByteFile& operator=(const ByteFile&) = delete;
 
-  // Opens an existing file (create=false) or creates/truncates it. Returns
-  // the byte-stream status (0 success, 9/nnn).
-  uint16_t open(const std::string& name, bool create, bool writable, bool write_through);
+  // Opens an existing file (create=false) or creates/truncates it. `deny`
+  // is the byte streams' deny mode (0 all, 1 writing, 3 nothing); -1 denies
+  // all when writable, else writing. Returns the byte-stream status (0
+  // success, 9/nnn).
+  uint16_t open(const std::string& name, bool create, bool writable, bool write_through,
+                int deny = -1);
   // Closes the stream; returns the close status (0 when nothing was open).
   uint16_t close();
   bool is_open() const { return open_; }

@@ -226,8 +226,8 @@ uint16_t IndexedFile::create(Fcd& fcd, const std::string& data, const std::strin
   layout_key_nodes(keys_, ns, ns, &key_nodes);
   write_through_ = s.write_through || (fcd.access_options & kAccessWriteThrough);
   if (uint16_t rc = setup(s, fcd.node_caches)) return rc;
-  if (uint16_t rc = data_file_.open(data, true, true, write_through_)) return rc;
-  if (uint16_t rc = index_file_.open(index, true, true, write_through_)) return rc;
+  if (uint16_t rc = data_file_.open(data, true, true, write_through_, s.deny)) return rc;
+  if (uint16_t rc = index_file_.open(index, true, true, write_through_, s.deny)) return rc;
   uint8_t dh[kDataStart];
   store_data_header(dh, hdr_);
   if (uint16_t rc = data_file_.write(0, dh, kDataStart)) return rc;
@@ -277,7 +277,7 @@ uint16_t IndexedFile::open_existing(Fcd& fcd, uint8_t mode, const std::string& d
   mode_ = mode;
   updating_ = mode != kOpenInput;
   write_through_ = s.write_through || (fcd.access_options & kAccessWriteThrough);
-  uint16_t rc = data_file_.open(data, false, updating_, write_through_);
+  uint16_t rc = data_file_.open(data, false, updating_, write_through_, s.deny);
   if (rc == kFileNotFound) {
     if (!(fcd.file_options & kFileOptional)) return kFileMissing;
     if (mode == kOpenInput) {
@@ -289,7 +289,7 @@ uint16_t IndexedFile::open_existing(Fcd& fcd, uint8_t mode, const std::string& d
     return rc == kOk ? kOptionalMissing : rc;
   }
   if (rc != 0) return rc;
-  rc = index_file_.open(index, false, updating_, write_through_);
+  rc = index_file_.open(index, false, updating_, write_through_, s.deny);
   if (rc == kFileNotFound) return kNoIndex;
   if (rc != 0) return rc;
   std::vector<uint8_t> n0(4096);
@@ -951,7 +951,7 @@ uint16_t close(std::unique_ptr<IndexedFile>& file, uint16_t, Fcd& fcd) {
 
 uint16_t query(Fcd& fcd, const std::string& data_name, const std::string& index_name) {
   IndexedFile f;
-  uint16_t rc = f.index_file_.open(index_name, false, false, false);
+  uint16_t rc = f.index_file_.open(index_name, false, false, false, 3);
   if (rc == kFileNotFound) return kFileMissing;
   if (rc != 0) return rc;
   std::vector<uint8_t> n0(4096);

@@ -20,6 +20,7 @@ struct Settings {
   bool write_through = false;
   bool key_check = true;     // KEYCHECK
   bool fast_read = true;     // FASTREAD (a deleted slot is never returned either way)
+  int deny = -1;             // deny mode of the byte streams; -1: exclusive (see ByteFile)
   int max_levels = 12;       // tree height limit; lowered only by tests
 };
 

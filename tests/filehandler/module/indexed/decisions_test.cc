@@ -19,7 +19,11 @@ using qxtest::KeySpec;
 namespace fh = qx::fh;
 namespace ix = qx::fh::indexed;
 
+// Both files, read while the engine may have them open (the tests that
+// take snapshots open the files without deny modes, so that this works on
+// every platform).
 std::string snapshot(const Engine& e) {
+  EXPECT_FALSE(qxtest::read_file(e.index_name()).empty());
   return qxtest::read_file(e.data_name()) + "|" + qxtest::read_file(e.index_name());
 }
 
@@ -38,6 +42,7 @@ TEST(IndexedDecisions, RefusedWriteOnALaterKeyLeavesBothFilesUnchanged) {
   qxtest::TempDir dir;
   Engine e(dir.file("a.dat"), 12, {KeySpec{{{0, 4}}}, KeySpec{{{4, 4}}, true}, KeySpec{{{8, 4}}}});
   e.settings().write_through = true;  // every change is on disk at once
+  e.settings().deny = 3;
   ASSERT_EQ(e.open(fh::kOpOpenOutput), "00");
   ASSERT_EQ(e.write("0001AAAAxxxx"), "00");
   std::string before = snapshot(e);
@@ -58,6 +63,7 @@ TEST(IndexedDecisions, OccurrenceWrapRefusedBeforeAnyChange) {
   }
   ASSERT_EQ(e.close(), "00");
   e.settings().write_through = true;
+  e.settings().deny = 3;
   ASSERT_EQ(e.open(fh::kOpOpenIo), "00");
   std::string before = snapshot(e);
   EXPECT_EQ(e.write("999999QQ"), "9/047");
@@ -71,6 +77,7 @@ TEST(IndexedDecisions, TreeHeightLimitRefusedBeforeAnyChange) {
   qxtest::TempDir dir;
   Engine e(dir.file("h.dat"), 10, {KeySpec{{{0, 10}}}});
   e.settings().max_levels = 2;
+  e.settings().deny = 3;
   ASSERT_EQ(e.open(fh::kOpOpenOutput), "00");
   int i = 0;
   std::string st;

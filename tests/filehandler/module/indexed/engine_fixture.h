@@ -92,6 +92,8 @@ class Engine {
     if (!file_) return "closed";
     return status_text(qx::fh::indexed::operate(*file_, code, fcd_));
   }
+  // Drops the open file without CLOSE, as a program that ends abruptly.
+  void abandon() { file_.reset(); }
   std::string close() {
     return status_text(qx::fh::indexed::close(file_, qx::fh::kOpClose, fcd_));
   }

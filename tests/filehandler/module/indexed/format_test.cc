@@ -59,22 +59,33 @@ TEST(IndexedFormat, IdenticalKeyFlagAndClearedAddresses) {
 TEST(IndexedFormat, WriteFlagSetOnFirstWriteAndInvertedOnEachLater) {
   qxtest::TempDir dir;
   Engine e(dir.file("w.dat"), 8, {KeySpec{{{0, 4}}}});
-  e.settings().write_through = true;
-  ASSERT_EQ(e.open(fh::kOpOpenOutput), "00");
   auto flags = [&] {
     std::vector<uint8_t> n = bytes_at(e.index_name(), 1024, 512);
     return std::make_pair(n[0] >> 7, n[512 - 3] >> 7);
   };
+  ASSERT_EQ(e.open(fh::kOpOpenOutput), "00");
+  ASSERT_EQ(e.close(), "00");
   EXPECT_EQ(flags(), std::make_pair(1, 1));  // the empty root's first write
+  // Each session below writes the root once (at CLOSE).
+  ASSERT_EQ(e.open(fh::kOpOpenIo), "00");
   ASSERT_EQ(e.write("0001...."), "00");
+  ASSERT_EQ(e.close(), "00");
   EXPECT_EQ(flags(), std::make_pair(0, 0));
+  ASSERT_EQ(e.open(fh::kOpOpenIo), "00");
   ASSERT_EQ(e.write("0002...."), "00");
+  ASSERT_EQ(e.close(), "00");
   EXPECT_EQ(flags(), std::make_pair(1, 1));
   // The flag bits are not part of the used length or the level.
   std::vector<uint8_t> n = bytes_at(e.index_name(), 1024, 512);
   EXPECT_EQ(qx::load_be16(n.data()) & 0x7FFF, 2 + 2 * 8);
   EXPECT_EQ(n[512 - 3] & 0x7F, 0);
+  // With write-through every change writes it at once.
+  e.settings().write_through = true;
+  ASSERT_EQ(e.open(fh::kOpOpenIo), "00");
+  ASSERT_EQ(e.write("0003...."), "00");
+  ASSERT_EQ(e.write("0004...."), "00");
   ASSERT_EQ(e.close(), "00");
+  EXPECT_EQ(flags(), std::make_pair(1, 1));
 }
 
 // Node 0 as the table gives it, for a file with `keys` and one root each.
@@ -124,12 +135,20 @@ TEST(IndexedFormat, NodeZeroFreshAndAfterClose) {
     qxtest::TempDir dir;
     uint8_t stored = c.format == 0 ? 3 : c.format;
     Engine e(dir.file("h.dat"), 20, {KeySpec{{{0, 4}}}, KeySpec{{{4, 2}}, c.duplicates}}, c.format);
-    ASSERT_EQ(e.open(fh::kOpOpenOutput), "00");
-    EXPECT_EQ(e.fcd().file_format, stored);
     bool occ = stored == 4 && c.duplicates;
-    EXPECT_EQ(without_stamp(bytes_at(e.index_name(), 0, 512)),
-              expected_node0(stored, 20, 20, 2, occ, false, 0, 4 * 512, 128))
-        << int(c.format);
+    {
+      // As an OPEN OUTPUT leaves it on disk (the program ends without CLOSE).
+      Engine fresh(dir.file("fresh.dat"), 20, {KeySpec{{{0, 4}}}, KeySpec{{{4, 2}}, c.duplicates}},
+                   c.format);
+      ASSERT_EQ(fresh.open(fh::kOpOpenOutput), "00");
+      EXPECT_EQ(fresh.fcd().file_format, stored);
+      fresh.abandon();
+      EXPECT_EQ(without_stamp(bytes_at(fresh.index_name(), 0, 512)),
+                expected_node0(stored, 20, 20, 2, occ, false, 0, 4 * 512, 128))
+          << int(c.format);
+      EXPECT_EQ(fresh.open(fh::kOpOpenInput), "9/041");  // an unfinished file
+    }
+    ASSERT_EQ(e.open(fh::kOpOpenOutput), "00");
     ASSERT_EQ(e.write("0001AA"), "00");
     ASSERT_EQ(e.close(), "00");
     uint32_t slot = (2 + 20 + 3) / 4 * 4 + (occ ? 8 : 0);

@@ -176,9 +176,11 @@ TEST_F(ModuleTest, CloseWithLockAndReset) {
   EXPECT_EQ(f.op(qx::fh::kOpReset), "42");
 }
 
-TEST_F(ModuleTest, IndexedAndRelativeFilesAreNotServedYet) {
+TEST_F(ModuleTest, IndexedFileWithoutKeysAndAnUnknownOrganisation) {
+  // The indexed engine is reached: without a key definition block it
+  // refuses the OPEN, and the FCD stays closed.
   ModuleFile ix(path("i.dat"), 10, qx::fh::kIndexed);
-  EXPECT_EQ(ix.op(kOpOpenOutput), "9/173");
+  EXPECT_EQ(ix.op(kOpOpenOutput), "39");
   EXPECT_EQ(ix.fcd().open_mode, qx::fh::kClosed);
   ModuleFile other(path("o.dat"), 10, 9);
   EXPECT_EQ(other.op(kOpOpenOutput), "9/161");

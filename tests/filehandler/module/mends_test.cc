@@ -6,6 +6,7 @@
 #include "library/file_details.h"
 #include "runtime/environment.h"
 #include "runtime/program_table.h"
+#include "tests/filehandler/fcd_fixture.h"
 #include "tests/filehandler/module/module_fixture.h"
 
 namespace {
@@ -371,6 +372,33 @@ TEST_F(ModuleTest, IoAndExtendCreateAMissingFile) {
   EXPECT_EQ(in.op(kOpOpenInput), "05");
   EXPECT_EQ(in.op(kOpReadNext), "10");
   EXPECT_EQ(in.op(kOpClose), "00");
+}
+
+}  // namespace
+
+namespace {
+
+// A file the module wrote in variable format, opened through EXTFH with a
+// fixed-format FCD (the built-in handler's path): its header is recognised
+// and the OPEN gives "39" instead of reading the header as records.
+TEST_F(ModuleTest, TheBuiltInHandlerRecognisesAFileHeader) {
+  {
+    ModuleFile w(path("hdr.dat"), 64, 1, 1);
+    ASSERT_EQ(w.op(qx::fh::kOpOpenOutput), "00");
+    ASSERT_EQ(w.write("a record"), "00");
+    ASSERT_EQ(w.op(qx::fh::kOpClose), "00");
+  }
+  for (uint16_t open : {qx::fh::kOpOpenInput, qx::fh::kOpOpenIo, qx::fh::kOpOpenExtend}) {
+    qxtest::FcdFile f(path("hdr.dat"), 64, qx::fh::kRecordSequential);
+    EXPECT_EQ(f.op(open), "39") << std::hex << open;
+    EXPECT_EQ(f.fcd().open_mode, qx::fh::kClosed);
+  }
+  // A plain fixed-format file of the same size opens as before.
+  write_file(path("plain.dat"), std::string(128, 'p'));
+  qxtest::FcdFile p(path("plain.dat"), 64, qx::fh::kRecordSequential);
+  EXPECT_EQ(p.op(qx::fh::kOpOpenInput), "00");
+  EXPECT_EQ(p.op(qx::fh::kOpReadNext), "00");
+  EXPECT_EQ(p.op(qx::fh::kOpClose), "00");
 }
 
 }  // namespace

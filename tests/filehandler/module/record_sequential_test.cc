@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "filehandler/module/byte_file.h"
+#include "runtime/program_table.h"
 #include "tests/filehandler/module/module_fixture.h"
 
 namespace {
@@ -206,6 +207,35 @@ TEST_F(ModuleTest, RecordLengthLimitsOnWriteAndShortRecordsGive04) {
   EXPECT_EQ(f.record(), "ab");
   EXPECT_EQ(f.op(kOpReadNext), "10");
   ASSERT_EQ(f.op(kOpClose), "00");
+}
+
+// CODESET: called by name with a direction, a length and the record; this
+// one flips bit 5 of every byte, which is its own inverse.
+std::vector<uint8_t> g_directions;
+int32_t flip_codeset(int32_t, void** p) {
+  g_directions.push_back(*static_cast<uint8_t*>(p[0]));
+  uint32_t n = qx::load_be32(p[1]);
+  auto* r = static_cast<uint8_t*>(p[2]);
+  for (uint32_t i = 0; i < n; ++i) r[i] ^= 0x20;
+  return 0;
+}
+
+TEST_F(ModuleTest, CodeSetConvertsACopyOnWriteAndTheRecordOnRead) {
+  qx::rt::add_program_entry("CODESET", qx::rt::kEntryCode, reinterpret_cast<void*>(&flip_codeset));
+  g_directions.clear();
+  ModuleFile f(path("cs.dat"), 4);
+  f.fcd().record_options |= qx::fh::kRecordCodeSet;
+  ASSERT_EQ(f.op(kOpOpenOutput), "00");
+  ASSERT_EQ(f.write("abc"), "00");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(f.record_area()), 4), "abc ")
+      << "the program's record is left as it was";
+  ASSERT_EQ(f.op(kOpClose), "00");
+  EXPECT_EQ(read_file(path("cs.dat")), std::string("ABC\0", 4));
+  ASSERT_EQ(f.op(kOpOpenInput), "00");
+  ASSERT_EQ(f.op(kOpReadNext), "00");
+  EXPECT_EQ(f.record(), "abc ");
+  ASSERT_EQ(f.op(kOpClose), "00");
+  EXPECT_EQ(g_directions, (std::vector<uint8_t>{0, 1}));
 }
 
 }  // namespace

@@ -193,6 +193,8 @@ void perform(const uint8_t* op, Fcd* caller) {
   } else if (o == Operation::kQuery) {
     if (!offer_to_used(op, &c.fcd, true)) s = query_file(c);
     else s = status_of(c.fcd);
+  } else if (o == Operation::kOpenExclusive && c.fcd.organisation != kIndexed) {
+    s = st9(161);  // an indexed request
   } else if (o == Operation::kOpen || o == Operation::kOpenExclusive) {
     s = open_file(c);
     if (c.file) ansi85 = c.file->ansi85;

@@ -238,4 +238,26 @@ TEST_F(ModuleTest, CodeSetConvertsACopyOnWriteAndTheRecordOnRead) {
   EXPECT_EQ(g_directions, (std::vector<uint8_t>{0, 1}));
 }
 
+TEST_F(ModuleTest, TheHeadersUserAreaAndFlush) {
+  ModuleFile f(path("u.dat"), 40, 1, 1);
+  ASSERT_EQ(f.op(kOpOpenOutput), "00");
+  ASSERT_EQ(f.write("0123456789abcdefXYZ"), "00");
+  ASSERT_EQ(f.op(0x0005), "00");
+  ASSERT_EQ(f.op(0x000C), "00");
+  EXPECT_EQ(read_file(path("u.dat")).substr(82, 16), "0123456789abcdef") << "written at once";
+  ASSERT_EQ(f.op(kOpClose), "00");
+  ModuleFile g(path("u.dat"), 40, 1, 1);
+  ASSERT_EQ(g.op(kOpOpenInput), "00");
+  std::memset(g.record_area(), ' ', 40);
+  ASSERT_EQ(g.op(0x0004), "00");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(g.record_area()), 17), "0123456789abcdef ");
+  ASSERT_EQ(g.op(kOpReadNext), "00");
+  EXPECT_EQ(g.record(), "0123456789abcdefXYZ");
+  ASSERT_EQ(g.op(kOpClose), "00");
+  ModuleFile fixed(path("fx.dat"), 40);
+  ASSERT_EQ(fixed.op(kOpOpenOutput), "00");
+  EXPECT_EQ(fixed.op(0x0004), "9/161") << "no header, no user area";
+  ASSERT_EQ(fixed.op(kOpClose), "00");
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "filehandler/frontend/extfh.h"
 #include "runtime/call_by_name.h"
 #include "tests/filehandler/module/module_fixture.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -133,7 +134,8 @@ TEST_F(ModuleTest, AfterXfhCloseEveryCallButCloseAllGives9027) {
 TEST_F(ModuleTest, CodesWithoutAnOperationGive9161) {
   ModuleFile f(path("c.dat"), 10);
   ASSERT_EQ(f.op(kOpOpenOutput), "00");
-  for (uint16_t code : {0xFAF0, 0xFA07, 0xFA77, 0x0100, 0x0101, 0x000B, 0x0202, 0x0400}) {
+  for (uint16_t code : {0xFAF0, 0xFA07, 0xFA77, 0x0100, 0x0101, 0x000B, 0x0202, 0x0400, 0x0007,
+                        0x0003}) {
     EXPECT_EQ(f.op(code), "9/161") << std::hex << code;
     EXPECT_NE(f.fcd().open_mode, qx::fh::kClosed);
   }
@@ -198,6 +200,22 @@ TEST_F(ModuleTest, DelegatedFormatsWithoutTheirHandlerGive9173) {
   EXPECT_EQ(ls.op(kOpOpenOutput), "00");
   EXPECT_EQ(ls.fcd().file_format, 3);
   EXPECT_EQ(ls.op(kOpClose), "00");
+}
+
+// XFH_CLOSE runs as an exit procedure: a program that ends without
+// closing its file still leaves every record written.
+TEST_F(ModuleTest, XfhCloseRunsWhenTheRunEnds) {
+  qxtest::RunResult r =
+      qxtest::run_program(qxtest::program_path("module_exit_probe"), {path("left.dat"), "1000"});
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_file(path("left.dat")).size(), 128u + 1000 * 8);
+  ModuleFile f(path("left.dat"), 40, 1, 1);
+  ASSERT_EQ(f.op(kOpOpenInput), "00");
+  int n = 0;
+  while (f.op(kOpReadNext) == "00") ++n;
+  EXPECT_EQ(n, 1000);
+  EXPECT_EQ(f.op(kOpClose), "00");
 }
 
 }  // namespace

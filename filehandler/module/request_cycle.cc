@@ -12,7 +12,6 @@
 #include "filehandler/module/settings.h"
 #include "filehandler/module/trace.h"
 #include "library/external_data.h"
-#include "library/subsystem.h"
 #include "runtime/big_endian.h"
 #include "runtime/exit_procedures.h"
 #include "runtime/program_table.h"
@@ -141,9 +140,9 @@ void perform(const uint8_t* op, Fcd* caller) {
   uint16_t code = static_cast<uint16_t>(op[0] << 8 | op[1]);
   c.request = map_operation(code);
   if (m.state == ModuleState::kUninitialised) bind_external_items(m);
-  uint8_t leave = 2, block[4] = {};
-  CBL_SUBSYSTEM(&leave, block);
-  std::memset(&c.fcd, '0', sizeof c.fcd);
+  // The module belongs to no subsystem by being no program of its own: it
+  // runs in its caller's activation, so leaving a subsystem here
+  // (CBL_SUBSYSTEM 2) would take the calling program out of its own.
   std::memcpy(&c.fcd, caller, sizeof c.fcd);
   if (m.state == ModuleState::kUninitialised) initialise(m, c.fcd);
   trace_call(code, caller, 0);

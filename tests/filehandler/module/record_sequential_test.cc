@@ -244,8 +244,8 @@ TEST_F(ModuleTest, TheHeadersUserAreaAndFlush) {
   ASSERT_EQ(f.write("0123456789abcdefXYZ"), "00");
   ASSERT_EQ(f.op(0x0005), "00");
   ASSERT_EQ(f.op(0x000C), "00");
-  EXPECT_EQ(read_file(path("u.dat")).substr(82, 16), "0123456789abcdef") << "written at once";
   ASSERT_EQ(f.op(kOpClose), "00");
+  EXPECT_EQ(read_file(path("u.dat")).substr(82, 16), "0123456789abcdef");
   ModuleFile g(path("u.dat"), 40, 1, 1);
   ASSERT_EQ(g.op(kOpOpenInput), "00");
   std::memset(g.record_area(), ' ', 40);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "filehandler/frontend/extfh.h"
+#include "runtime/activation.h"
 #include "runtime/call_by_name.h"
+#include "runtime/call_sequence.h"
 #include "tests/filehandler/module/module_fixture.h"
 #include "tests/support/run_program.h"
 
@@ -216,6 +218,29 @@ TEST_F(ModuleTest, XfhCloseRunsWhenTheRunEnds) {
   while (f.op(kOpReadNext) == "00") ++n;
   EXPECT_EQ(n, 1000);
   EXPECT_EQ(f.op(kOpClose), "00");
+}
+
+// A program in a subsystem stays in it when it uses a module file.
+extern const qx::rt::ProgramDescriptor kSubsystemUser;
+uint16_t g_subsystem_after = 0;
+std::string g_path;
+int32_t subsystem_user(int32_t count, void** params) {
+  qx::rt::ProgramActivation self(kSubsystemUser, count, params);
+  self.record().program->subsystem = 7;
+  ModuleFile f(g_path, 10);
+  f.op(kOpOpenOutput);
+  f.op(kOpClose);
+  g_subsystem_after = self.record().program->subsystem;
+  return 0;
+}
+const qx::rt::ProgramDescriptor kSubsystemUser = {"SUBUSER", &subsystem_user, 0, nullptr,
+                                                  nullptr, nullptr, true, nullptr};
+
+TEST_F(ModuleTest, TheCallingProgramKeepsItsSubsystem) {
+  g_path = path("sub.dat");
+  qx::rt::generic_call(subsystem_user, 0, nullptr);
+  EXPECT_EQ(g_subsystem_after, 7);
+  EXPECT_EQ(read_file(path("sub.dat")), "") << "the file was opened and closed";
 }
 
 }  // namespace

@@ -15,10 +15,13 @@ int32_t module_exit_probe(int32_t count, void** params) {
   if (count < 2) return 1;
   std::string path = static_cast<const char*>(params[0]);
   unsigned long records = std::strtoul(static_cast<const char*>(params[1]), nullptr, 10);
-  std::vector<char> name(path.begin(), path.end());
+  // A program's FCD lives as long as the run unit: the run-time closes
+  // open files at its end.
+  static std::vector<char> name;
+  name.assign(path.begin(), path.end());
   name.push_back(' ');
-  uint8_t record[40];
-  qx::fh::Fcd fcd{};
+  static uint8_t record[40];
+  static qx::fh::Fcd fcd;
   fcd.organisation = qx::fh::kRecordSequential;
   fcd.recording_mode = 1;
   fcd.open_mode = qx::fh::kClosed;

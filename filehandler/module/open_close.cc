@@ -185,6 +185,7 @@ Status close_all(const Fcd& request, uint32_t owner) {
   for (OpenFile* f : files) {
     Call c;
     c.fcd = request;
+    c.request.code = 0xFAFF;  // CLOSE with the second byte of close all
     c.request.operation = Operation::kClose;
     c.request.close_variant = 0xFF;
     c.file = f;

@@ -2,14 +2,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
-#include "filehandler/fcd.h"
 #include "platform/handle.h"
 #include "platform/shell_command.h"
 #include "runtime/big_endian.h"
-#include "runtime/cli_file_functions.h"
 #include "runtime/command_line.h"
+#include "runtime/layer_services.h"
 #include "runtime/loaded_programs.h"
 #include "runtime/nested_run.h"
 #include "runtime/program.h"
@@ -121,19 +121,6 @@ int32_t run_command(const std::string& command) {
   return status & 0xFF;
 }
 
-// Functions 46-49 and 52-53: bits of FCD byte 33.
-int32_t fcd_option(uint8_t f, uint8_t* block) {
-  fh::Fcd& fcd = *reinterpret_cast<fh::Fcd*>(block);
-  if (f <= 49 && (fcd.organisation != fh::kLineSequential || fcd.open_mode == fh::kClosed))
-    return kFailed;
-  uint8_t bit = f <= 47   ? fh::kStatusNullInsertion
-                : f <= 49 ? fh::kStatusTabCompression
-                          : fh::kStatusLineFeedOnly;
-  bool set = f == 46 || f == 48 || f == 52;
-  fcd.status_type = static_cast<uint8_t>(set ? fcd.status_type | bit : fcd.status_type & ~bit);
-  return kOk;
-}
-
 int32_t dispatch(uint8_t* result, uint8_t f, uint8_t* block) {
   switch (f) {
     case 1:
@@ -232,21 +219,19 @@ int32_t dispatch(uint8_t* result, uint8_t f, uint8_t* block) {
         if (find_program_entry(form, kRequestCall)) return kOk;
       return kFailed;
     }
-    case 46:
-    case 47:
-    case 48:
-    case 49:
-    case 52:
-    case 53:
-      return fcd_option(f, block);
     case 59:
       return run_command(reinterpret_cast<const char*>(block));
     case 64:
       return switch_block(block);
-    default: {
-      int32_t value = cli_file_function(f, block, result);
-      return value == kCliNotHandled ? kFailed : value;
-    }
+    default:
+      // The functions on files and FCDs, from the layers that provide them;
+      // without them the function fails as when the module is missing.
+      for (CliFunctions provider :
+           {layer_services().cli_file_functions, layer_services().cli_fcd_functions}) {
+        int32_t value = provider ? provider(f, block, result) : kCliNotHandled;
+        if (value != kCliNotHandled) return value;
+      }
+      return kFailed;
   }
 }
 

@@ -264,20 +264,17 @@ int error_in_progress() {
 
 int last_error_number() { return g_state.last; }
 
+void raise_io_error(uint8_t key1, uint8_t key2, bool ans85, const std::string& file) {
+  ErrorRequest r = plain(kErrorKindIo, 0);
+  r.io = true;
+  r.key1 = key1;
+  r.key2 = key2;
+  r.file_ans85 = ans85;
+  r.file = file.c_str();
+  report(r);
+}
+
 void set_file_error_status(uint32_t status) { g_state.file_status = status; }
 uint32_t file_error_status() { return g_state.file_status; }
 
 }  // namespace qx::rt
-
-extern "C" void CBL_FILE_ERROR(const qx::fh::Fcd* fcd) {
-  using namespace qx::rt;
-  constexpr uint8_t kAns85Statuses = 0x80;
-  ErrorRequest r = plain(kErrorKindIo, 0);
-  r.io = true;
-  r.key1 = fcd->status[0];
-  r.key2 = fcd->status[1];
-  r.file_ans85 = (fcd->status_type & kAns85Statuses) != 0;
-  std::string name = qx::fh::fcd_file_name(*fcd);
-  r.file = name.c_str();
-  report(r);
-}

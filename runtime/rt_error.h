@@ -11,8 +11,7 @@
 #pragma once
 
 #include <cstdint>
-
-#include "filehandler/fcd.h"
+#include <string>
 
 namespace qx::rt {
 
@@ -56,6 +55,11 @@ constexpr int32_t kNoSegment = -1;
 // 181 above 1011).
 int api_error_number(int code);
 
+// A kind 4 ("I/O") error for the file status `key1`, `key2` (of the
+// ANSI'85 statuses when `ans85`), naming `file`. CBL_FILE_ERROR
+// (filehandler/file_error.h) raises it for an FCD.
+[[noreturn]] void raise_io_error(uint8_t key1, uint8_t key2, bool ans85, const std::string& file);
+
 // The number of the error being reported, 0 when none, -1 after a nested
 // failure.
 int error_in_progress();
@@ -75,10 +79,3 @@ void set_file_error_status(uint32_t status);
 uint32_t file_error_status();
 
 }  // namespace qx::rt
-
-extern "C" {
-// A kind 4 ("I/O") error for the FCD's status, naming the FCD's file (the
-// name area up to its first space or NUL, within the FCD's name length).
-// A name longer than 260 characters raises error 188 instead.
-[[noreturn]] void CBL_FILE_ERROR(const qx::fh::Fcd* fcd);
-}

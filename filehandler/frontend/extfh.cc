@@ -1,5 +1,6 @@
 #include "filehandler/frontend/extfh.h"
 
+#include "filehandler/file_error.h"
 #include "filehandler/frontend/file_query.h"
 #include "filehandler/frontend/handler_states.h"
 #include "filehandler/frontend/line_sequential/ls_handler.h"

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "filehandler/file_error.h"
 #include "runtime/current_program_view.h"
 #include "runtime/error_hooks.h"
 #include "runtime/error_procedures.h"

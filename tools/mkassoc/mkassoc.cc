@@ -4,6 +4,7 @@
 #include <string>
 
 #include "filehandler/fcd.h"
+#include "filehandler/file_error.h"
 #include "filehandler/frontend/extfh.h"
 #include "library/file_details.h"
 #include "runtime/big_endian.h"

@@ -22,6 +22,7 @@
 #include "runtime/main_program.h"
 #include "runtime/message_file.h"
 #include "runtime/registration.h"
+#include "filehandler/file_error.h"
 #include "runtime/rt_error.h"
 
 namespace {

@@ -1,16 +1,17 @@
-#include "runtime/cli_file_functions.h"
-
+// The functions of the command-line-interface service (CALL X"91") that
+// reach files, directories, drives and the run unit's communication area,
+// which the library provides to the service.
 #include <cstring>
 #include <string>
 
-#include "filehandler/fcd.h"
 #include "library/drives_directories.h"
 #include "library/file_details.h"
 #include "library/shared_area.h"
 #include "platform/file_system.h"
-#include "runtime/big_endian.h"
+#include "runtime/layer_services.h"
+#include "runtime/registration.h"
 
-namespace qx::rt {
+namespace qx::lib {
 
 namespace {
 
@@ -25,26 +26,8 @@ std::string counted_text(const uint8_t* block) {
   return end == std::string::npos ? name : name.substr(0, end);
 }
 
-// Date, time and size of the open file of an FCD, as DOS words and 4 bytes.
-int32_t file_date_time(uint8_t* block, uint8_t* result) {
-  const fh::Fcd& fcd = *reinterpret_cast<const fh::Fcd*>(block);
-  platform::FileDetails details;
-  if ((fcd.handler_flags & fh::kHandlerMember) ||
-      platform::file_details(fh::fcd_file_name(fcd), &details) != platform::kOk ||
-      details.kind != platform::FileKind::kRegular) {
-    result[0] = 1;
-    return kFailed;
-  }
-  const platform::DateTime& t = details.modified;
-  int year = t.year < 1980 ? 0 : t.year - 1980;
-  store_be16(result, static_cast<uint16_t>(year << 9 | t.month << 5 | t.day));
-  store_be16(result + 2, static_cast<uint16_t>(t.hour << 11 | t.minute << 5 | t.second / 2));
-  store_be32(result + 4, static_cast<uint32_t>(details.size));
-  return kOk;
-}
-
 int32_t common_area(uint8_t f, uint8_t* block) {
-  auto* area = static_cast<uint8_t*>(lib::shared_common_area());
+  auto* area = static_cast<uint8_t*>(shared_common_area());
   if (!area) return kFailed;
   switch (f) {
     case 9: area[0] = block[0]; return kOk;
@@ -60,20 +43,18 @@ int32_t common_area(uint8_t f, uint8_t* block) {
   }
 }
 
-}  // namespace
-
-int32_t cli_file_function(uint8_t f, uint8_t* block, uint8_t* result) {
+int32_t cli_file_function(uint8_t f, uint8_t* block, uint8_t*) {
   switch (f) {
     case 5: {
-      int32_t rc = lib::current_drive(block);
+      int32_t rc = current_drive(block);
       return rc == 0 ? kOk : kFailed;
     }
     case 6:
-      return lib::set_drive(block[0]) == 0 ? kOk : kFailed;
+      return set_drive(block[0]) == 0 ? kOk : kFailed;
     case 7:
-      return lib::current_directory_block(block, 256);
+      return current_directory_block(block, 256);
     case 8:
-      return lib::change_directory_block(block);
+      return change_directory_block(block);
     case 9:
     case 10:
     case 24:
@@ -91,13 +72,17 @@ int32_t cli_file_function(uint8_t f, uint8_t* block, uint8_t* result) {
       name.push_back(' ');
       return CBL_DELETE_FILE(name.c_str()) == 0 ? kOk : kFailed;
     }
-    case 23:
-      return file_date_time(block, result);
     case 26:
-      return lib::free_space_block(block);
+      return free_space_block(block);
     default:
-      return kCliNotHandled;
+      return rt::kCliNotHandled;
   }
 }
 
-}  // namespace qx::rt
+void provide_cli_file_functions() { rt::layer_services().cli_file_functions = cli_file_function; }
+
+QX_INITIALISER(provide_cli_file_functions, 1);
+
+}  // namespace
+
+}  // namespace qx::lib

@@ -1,0 +1,35 @@
+// Services that the layers above the run-time provide to it.
+//
+// The run-time sits directly on the platform layer and never includes the
+// library, the console or the file handler. Where it must call one of them,
+// it calls through this one table: one named slot per service, filled by
+// the layer that provides it from an initialiser of its own at start-up
+// (QX_INITIALISER, runtime/registration.h). A slot stays null while its
+// layer is not linked or not yet started, and each caller says what it does
+// then (usually what it does when the module is missing).
+//
+// To add a service: a slot here with a comment naming its provider, the
+// provider's initialiser filling it, and the run-time's call through it.
+#pragma once
+
+#include <cstdint>
+
+namespace qx::rt {
+
+// A provider of some of the CALL X"91" functions (runtime/cli_service.h):
+// performs function `function` with its parameter block and result area,
+// or returns kCliNotHandled for a function it does not provide.
+constexpr int32_t kCliNotHandled = -1000;
+using CliFunctions = int32_t (*)(uint8_t function, uint8_t* block, uint8_t* result);
+
+struct LayerServices {
+  // library/: the X"91" functions on files, directories, drives and the run
+  // unit's communication area.
+  CliFunctions cli_file_functions = nullptr;
+  // filehandler/: the X"91" functions that read or set an FCD.
+  CliFunctions cli_fcd_functions = nullptr;
+};
+
+LayerServices& layer_services();
+
+}  // namespace qx::rt

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds both targets and the sanitizer build, runs every test of each, then
-# writes the packages and runs their smoke test, and ends with one line that
-# counts the test programs of all three runs and the smoke test.
+# Checks the includes against the layers, builds both targets and the
+# sanitizer build, runs every test of each, then writes the packages and
+# runs their smoke test, and ends with one line that counts the tests of
+# all three runs and the smoke test.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh || exit 1
@@ -9,6 +10,8 @@ export WINEDEBUG=-all
 
 passed=0
 failed=0
+echo "== layers"
+bash scripts/check_layers.sh || failed=$((failed + 1))
 run_suite() {  # name, build dir, cmake options...
   local name=$1 dir=$2
   shift 2

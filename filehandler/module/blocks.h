@@ -30,6 +30,7 @@ struct SharedFile {
   uint8_t organisation = 0;
   uint8_t device = lib_device_disk();  // the device code of the name
   bool null_device = false;
+  bool temporary = false;  // file format 14: kept in a virtual file
   bool exclusive = false;     // its first opener opened it exclusively
   bool record_locking = false;  // opened without deny modes, using record locks
   bool lock_table_scheme = false;

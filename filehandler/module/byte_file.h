@@ -20,6 +20,10 @@ class ByteFile {
   // device code asked for and receives the one found.
   Status open(const std::string& name, uint8_t access, uint8_t deny, bool create,
               uint8_t* device);
+  // Opens a new, empty virtual file (file format 14: a temporary file kept
+  // in memory instead of on disk). Its size is kept here.
+  Status open_virtual();
+  bool is_virtual() const { return virtual_; }
   bool is_open() const { return open_; }
   Status read(uint64_t offset, uint32_t count, void* buffer);
   Status write(uint64_t offset, uint32_t count, const void* buffer);
@@ -32,6 +36,10 @@ class ByteFile {
  private:
   uint8_t handle_[4] = {0xFF, 0xFF, 0xFF, 0xFF};
   bool open_ = false;
+  bool virtual_ = false;
+  uint16_t virtual_handle_ = 0;
+  uint8_t virtual_status_ = 0;
+  uint64_t virtual_size_ = 0;
 };
 
 // Counts and faults for tests and benchmarks.

@@ -22,7 +22,8 @@ void mark_closed(Fcd& fcd) {
 
 SharedFile* find_shareable(const Call& c) {
   for (auto& s : module_area().shared_files)
-    if (s->name == c.name.data && !s->null_device && !s->exclusive && s->openers > 0)
+    if (s->name == c.name.data && !s->null_device && !s->temporary && !s->exclusive &&
+        s->openers > 0)
       return s.get();
   return nullptr;
 }
@@ -72,6 +73,7 @@ Status open_file(Call& c) {
   file->multiple_locks = (f.lock_mode & kLockMultiple) || (f.sharing_options & kSharingMultipleLocks);
   bool relative_or_indexed = f.organisation == kIndexed || f.organisation == kRelative;
   file->exclusive = mode == kOpenOutput || (f.lock_mode & kLockExclusive) ||
+                    f.file_format == kFormatTemporary ||
                     c.request.exclusive || (mode == kOpenExtend && relative_or_indexed) ||
                     ((mode == kOpenIo || mode == kOpenExtend) && !(f.lock_mode & kLockBits));
   file->lock_owner = load_be32(f.lock_owner);
@@ -91,6 +93,7 @@ Status open_file(Call& c) {
     shared->organisation = f.organisation;
     shared->device = c.name.device;
     shared->null_device = c.name.null_device;
+    shared->temporary = f.file_format == kFormatTemporary;
     shared->exclusive = file->exclusive;
     shared->record_locking = !file->exclusive && (f.lock_mode & kLockBits) != 0;
     shared->lock_table_scheme = (f.lock_scheme & kLockSchemeTable) || m.lock_mode_setting > 1;
@@ -132,7 +135,7 @@ Status close_open_file(Call& c, OpenFile* file, uint8_t variant) {
   Status s = handler ? handler->close(c) : kOk;
   if (s == st9(7) && !m.closing) return s;  // disk full: the file stays open
   std::string data = shared->name, index = shared->index_name;
-  bool delete_after = variant == 0x88;
+  bool delete_after = variant == 0x88 && !shared->temporary;
   m.handles.release(file->slot);
   --shared->openers;
   if (shared->openers <= 0) drop_shared(shared);

@@ -76,7 +76,8 @@ Status create_file(Call& c, SeqFile& s, uint8_t access) {
   Fcd& f = c.fcd;
   SharedFile& sh = c.shared();
   uint8_t device = sh.device;
-  Status st_ = sh.data.open(sh.name, access, 0, true, &device);
+  Status st_ = f.file_format == kFormatTemporary ? sh.data.open_virtual()
+                                                 : sh.data.open(sh.name, access, 0, true, &device);
   if (!succeeded(st_)) return st_;
   s.end = 0;
   s.physical_end = 0;
@@ -150,7 +151,7 @@ Status seq_open(Call& c) {
   if (f.access_options & kAccessWriteThrough) access |= 128;
 
   Status result = kOk;
-  if (mode == kOpenOutput) {
+  if (mode == kOpenOutput || f.file_format == kFormatTemporary) {  // a temporary file is new
     Status cs = create_file(c, s, access);
     if (!succeeded(cs)) return cs;
   } else {

@@ -363,7 +363,10 @@ Status record_file_request(Call& c) {
   uint32_t slot = record_slot_length(s);
   switch (c.request.operation) {
     case Operation::kRecordNumber: {
-      uint64_t p = file.next_position > s.header ? file.next_position - s.header : 0;
+      // Writing, the next record is the one after the end.
+      bool writing = file.open_mode == kOpenOutput || file.open_mode == kOpenExtend;
+      uint64_t at = writing ? s.end : file.next_position;
+      uint64_t p = at > s.header ? at - s.header : 0;
       store_be32(f.relative_key, static_cast<uint32_t>(slot ? p / slot + 1 : 1));
       return kOk;
     }

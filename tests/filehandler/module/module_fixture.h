@@ -13,6 +13,7 @@
 #include "filehandler/fcd.h"
 #include "filehandler/module/module_state.h"
 #include "filehandler/module/request_cycle.h"
+#include "library/page_pool.h"
 #include "runtime/big_endian.h"
 #include "runtime/run_unit.h"
 #include "tests/support/temp_dir.h"
@@ -93,7 +94,10 @@ class ModuleTest : public ::testing::Test {
     qx::rt::ensure_initialised();  // as in a program: the run-time has started
     qx::fh::module::reset_module_for_tests();
   }
-  void TearDown() override { qx::fh::module::reset_module_for_tests(); }
+  void TearDown() override {
+    qx::fh::module::reset_module_for_tests();
+    qx::lib::clear_page_pool();  // as the end of a run does: temporary files' pages
+  }
   std::string path(const std::string& name) const { return dir_.file(name); }
   TempDir dir_;
 };

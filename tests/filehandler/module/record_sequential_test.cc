@@ -260,4 +260,24 @@ TEST_F(ModuleTest, TheHeadersUserAreaAndFlush) {
   ASSERT_EQ(fixed.op(kOpClose), "00");
 }
 
+// File format 14: a temporary file kept in a virtual file, never on disk;
+// every OPEN makes it anew.
+TEST_F(ModuleTest, TemporaryFilesLiveInAVirtualFile) {
+  write_file(path("tmp.dat"), "on disk");
+  ModuleFile f(path("tmp.dat"), 4);
+  f.fcd().file_format = qx::fh::kFormatTemporary;
+  ASSERT_EQ(f.op(kOpOpenOutput), "00");
+  EXPECT_EQ(f.fcd().file_format, qx::fh::kFormatTemporary);
+  ASSERT_EQ(f.write("one"), "00");
+  ASSERT_EQ(f.write("two"), "00");
+  ASSERT_EQ(f.op(0x0000), "00");
+  EXPECT_EQ(qx::load_be32(f.fcd().relative_key), 3u) << "two written: the next is the third";
+  ASSERT_EQ(f.op(kOpClose), "00");
+  EXPECT_EQ(read_file(path("tmp.dat")), "on disk") << "the disk file is not touched";
+  ASSERT_EQ(f.op(kOpOpenIo), "00");
+  EXPECT_EQ(f.op(kOpReadNext), "10") << "opened anew and empty";
+  ASSERT_EQ(f.op(qx::fh::kOpCloseAndDelete), "00");
+  EXPECT_EQ(read_file(path("tmp.dat")), "on disk");
+}
+
 }  // namespace

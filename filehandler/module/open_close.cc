@@ -172,7 +172,8 @@ Status close_file(Call& c) {
     return kOk;
   }
   if (variant >= 0x84 && variant <= 0x86) {
-    // CLOSE REEL/UNIT: only multiple-unit files change unit.
+    // CLOSE REEL/UNIT: only multiple-unit files change unit, which the
+    // module does not do (one volume a file).
     return multiple_unit(c) ? st9(161) : st('0', '7');
   }
   Status s = close_open_file(c, file, variant);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "filehandler/module/call.h"
@@ -22,6 +23,7 @@ struct SeqFile : OrganisationState {
   bool multiple_unit = false;
   bool not_present = false;  // an optional input file that does not exist
   bool device = false;
+  bool writing_volume = false;  // a multiple-unit volume opened for output or extend
   // Record format of the file.
   uint32_t max_length = 0;
   uint32_t min_length = 0;
@@ -54,6 +56,16 @@ Status text_write(Call& c);
 Status text_read_next(Call& c);
 Status text_read_at(Call& c);
 Status text_rewrite(Call& c);
+
+// Multiple-unit files (seq_volumes.cc): the 256-byte header of a volume.
+constexpr uint32_t kVolumeHeaderSize = 256;
+constexpr uint64_t kVolumeCapacity = 0x7FFFFF;
+void build_volume_header(const std::string& name, uint32_t volume, uint64_t end,
+                         uint32_t record_length, uint8_t* out);
+// 9/218 unless `h` is the header of volume `volume`; its end position.
+Status check_volume_header(const uint8_t* h, uint32_t size, uint32_t volume, uint64_t* end);
+// Puts the continuation flag and the end of the data into the header.
+Status finish_volume(ByteFile& f, char flag, uint64_t end);
 
 // Appends bytes at the logical end of file.
 Status append_bytes(Call& c, const uint8_t* bytes, uint32_t n);

@@ -81,7 +81,14 @@ Status create_file(Call& c, SeqFile& s, uint8_t access) {
   if (!succeeded(st_)) return st_;
   s.end = 0;
   s.physical_end = 0;
-  if (s.variable) {
+  if (s.multiple_unit) {
+    uint8_t bytes[kVolumeHeaderSize];
+    build_volume_header(sh.name, 1, 0, s.max_length, bytes);
+    Status w = write_whole(sh.data, 0, bytes, kVolumeHeaderSize);
+    if (!succeeded(w)) return w;
+    s.end = s.physical_end = kVolumeHeaderSize;
+    s.writing_volume = true;
+  } else if (s.variable) {
     if (s.compression != 0 && s.rec_header == 2 &&
         worst_compressed(s.max_length) > record_header_limit(2))
       return st9(126);
@@ -131,7 +138,7 @@ Status seq_open(Call& c) {
   s.compression = f.compression;
   s.variable = !s.text && (f.recording_mode == 1 || f.compression != 0);
   s.rec_header = record_header_size(s.max_length);
-  s.header = s.variable ? kFileHeaderSize : 0;
+  s.header = s.multiple_unit ? kVolumeHeaderSize : s.variable ? kFileHeaderSize : 0;
   s.printer = f.file_format == kFormatPrinter &&
               (f.record_options & kRecordPrinterMask) == kRecordPrinter;
   if (s.line_sequential) {
@@ -140,7 +147,7 @@ Status seq_open(Call& c) {
     if (rt::switch_bit('N', 0)) f.status_type |= kStatusNullInsertion;
     if (rt::switch_bit('T', 0)) f.status_type |= kStatusTabCompression;
   }
-  if (s.multiple_unit) return st9(161);  // multiple-unit volumes are not served here
+  if (s.multiple_unit && (s.text || s.variable)) return st('3', '9');  // fixed records only
   if (c.request.reversed && (s.variable || s.text)) return st('3', '7');
   if (!s.text && !s.variable && s.max_length == 0) return st('3', '9');
 
@@ -181,6 +188,17 @@ Status seq_open(Call& c) {
       if (s.text) {
         Status es = text_end(sh.data, size, s.line_sequential, &s.end);
         if (!succeeded(es)) return es;
+      } else if (s.multiple_unit) {
+        uint8_t head[kVolumeHeaderSize] = {};
+        uint32_t n = size < kVolumeHeaderSize ? static_cast<uint32_t>(size) : kVolumeHeaderSize;
+        if (n > 0 && !succeeded(sh.data.read(0, n, head))) return st9(218);
+        uint64_t end = 0;
+        Status vs = check_volume_header(head, n, 1, &end);
+        if (!succeeded(vs)) return vs;
+        // 0 while the volume is written: the data then end with the file.
+        s.end = end == 0 || end > size ? size : end;
+        if (s.end < kVolumeHeaderSize) s.end = kVolumeHeaderSize;
+        s.writing_volume = mode != kOpenInput;
       } else {
         s.end = size;
         uint8_t head[kFileHeaderSize];
@@ -218,6 +236,10 @@ Status seq_close(Call& c) {
   Status result = s.buffer.flush(sh.data);
   if (result == st9(7) && !module_area().closing) return result;
   if (sh.openers > 1) return result;  // another opener still uses the file
+  if (s.writing_volume && sh.data.is_open()) {
+    Status fs = finish_volume(sh.data, 'N', s.end);
+    if (succeeded(result) && !succeeded(fs)) result = fs;
+  }
   if (sh.data.is_open() && !s.device && s.physical_end > s.end && s.cut_at_close) {
     Status cut = sh.data.set_end(s.end);
     if (succeeded(result)) result = cut;

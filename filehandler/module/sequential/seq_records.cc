@@ -182,6 +182,9 @@ Status advance_bytes(Call& c) {
 
 Status append_bytes(Call& c, const uint8_t* bytes, uint32_t n) {
   SeqFile& s = seq(c);
+  // A volume holds 8,388,607 bytes of data; the module does not go on to
+  // a further volume, so the write finds no room.
+  if (s.multiple_unit && s.end - s.header + n > kVolumeCapacity) return st9(7);
   Status ws = s.buffer.append(c.shared().data, s.end, bytes, n);
   if (!succeeded(ws)) return ws;
   s.end += n;

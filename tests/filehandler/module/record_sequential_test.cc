@@ -280,4 +280,39 @@ TEST_F(ModuleTest, TemporaryFilesLiveInAVirtualFile) {
   EXPECT_EQ(read_file(path("tmp.dat")), "on disk");
 }
 
+// A multiple-unit file: one volume with its 256-byte header, fixed records
+// after it; the name word MULTI-REEL asks for it.
+TEST_F(ModuleTest, AMultipleUnitVolumeAndItsHeader) {
+  ModuleFile w(path("orders") + "[MULTI-REEL]", 10);
+  ASSERT_EQ(w.op(kOpOpenOutput), "00");
+  EXPECT_NE(w.fcd().file_options & qx::fh::kFileMultipleUnit, 0);
+  ASSERT_EQ(w.write("first"), "00");
+  ASSERT_EQ(w.write("second"), "00");
+  ASSERT_EQ(w.op(kOpClose), "00");
+  std::string image = read_file(path("orders"));
+  ASSERT_EQ(image.size(), 256u + 20u);
+  std::string name = path("orders").substr(0, 20);
+  name.resize(20, ' ');
+  std::string expected = std::string("QUANTRELLIX COBOL MULTIPLE UNIT FILE HEADER V2.0. ") + name +
+                         image.substr(70, 14) + std::string(44, ' ') + "0001NN000000000276" +
+                         "000010000010" + std::string(82, ' ') + " END OF HEADER. " +
+                         "first     second    ";
+  for (int i = 70; i < 84; ++i) EXPECT_TRUE(image[i] >= '0' && image[i] <= '9') << i;
+  EXPECT_EQ(image, expected);
+
+  ModuleFile r(path("orders") + "[MULTI-REEL]", 10);
+  ASSERT_EQ(r.op(kOpOpenInput), "00");
+  ASSERT_EQ(r.op(kOpReadNext), "00");
+  EXPECT_EQ(r.record(), "first     ");
+  ASSERT_EQ(r.op(kOpReadNext), "00");
+  EXPECT_EQ(r.op(kOpReadNext), "10");
+  EXPECT_EQ(r.op(0xFA84), "9/161") << "no further unit";
+  ASSERT_EQ(r.op(kOpClose), "00");
+
+  image.replace(128, 4, "0002");
+  write_file(path("orders"), image);
+  ModuleFile wrong(path("orders") + "[MULTI-REEL]", 10);
+  EXPECT_EQ(wrong.op(kOpOpenInput), "9/218") << "the header of another volume";
+}
+
 }  // namespace

@@ -15,11 +15,11 @@ constexpr uint8_t kLockBits = kLockAutomatic | kLockManual | kLockMultiple;
 
 bool missing(Status s) { return s == st9(13) || s == st9(24); }
 
-Status create_file(Call& c, RelativeFile& r, uint8_t access) {
+Status create_file(Call& c, RelativeFile& r, uint8_t access, uint8_t deny) {
   Fcd& f = c.fcd;
   SharedFile& sh = c.shared();
   uint8_t device = sh.device;
-  Status s = sh.data.open(sh.name, access, 0, true, &device);
+  Status s = sh.data.open(sh.name, access, deny, true, &device);
   if (!succeeded(s)) return s;
   r.size = 0;
   if (r.variable) {
@@ -86,7 +86,7 @@ Status relative_file_open(Call& c) {
   uint8_t deny = file.exclusive ? 0 : deny_write ? 1 : 3;
   uint8_t access = input && deny_write ? 1 : 3;
   if (f.access_options & kAccessWriteThrough) access |= 128;
-  if (mode == kOpenOutput) return create_file(c, r, access);
+  if (mode == kOpenOutput) return create_file(c, r, access, 0);
   uint8_t device = sh.device;
   Status os = sh.data.open(sh.name, access, deny, false, &device);
   if (missing(os)) {
@@ -97,7 +97,7 @@ Status relative_file_open(Call& c) {
       return st('0', '5');
     }
     if (f.file_options & kFileNoCreate) return st('3', '5');
-    Status cs = create_file(c, r, access);
+    Status cs = create_file(c, r, access, deny);  // shared as the open asks
     if (!succeeded(cs)) return cs;
     return optional ? st('0', '5') : kOk;
   }

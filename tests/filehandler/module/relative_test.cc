@@ -120,6 +120,19 @@ TEST_F(RelativeModule, PresenceWritesDeletesAndLimits) {
   EXPECT_EQ(read_file(path("r.dat")).size(), 60u);
 }
 
+TEST_F(RelativeModule, AFileThatASharedOpenCreatesIsShared) {
+  Rel a(path("s.dat"), 10), b(path("s.dat"), 10);
+  a.fcd().lock_mode = kLockManual;
+  b.fcd().lock_mode = kLockManual;
+  ASSERT_EQ(a.op(kOpOpenIo), "00") << "creates the missing file";
+  EXPECT_EQ(b.op(kOpOpenIo), "00") << "a second opener with record locking";
+  EXPECT_EQ(a.write_at(1, "A"), "00");
+  EXPECT_EQ(b.read_at(1), "00");
+  EXPECT_EQ(b.text(1), "A");
+  EXPECT_EQ(b.op(kOpClose), "00");
+  EXPECT_EQ(a.op(kOpClose), "00");
+}
+
 TEST_F(RelativeModule, SequentialWritesAndTheKeyLimit) {
   Rel f(path("r.dat"), 10, 0x80);
   qx::store_be32(f.fcd().largest_relative, 2);

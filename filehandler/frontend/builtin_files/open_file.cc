@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "filehandler/frontend/builtin_files/device_names.h"
 #include "library/os_handle_table.h"
 #include "library/record_locks.h"
 #include "library/resname.h"
@@ -48,8 +49,26 @@ Outcome open_command(const rt::MappedFileName& mapped, uint8_t mode, OpenedFile*
   return ok();
 }
 
+// A name of the device table: the device, in the modes it allows.
+Outcome open_device(const DeviceName& device, uint8_t mode, OpenedFile* file) {
+  if (!device_allows(device, mode)) return error(37);
+  platform::OpenOptions opt;
+  opt.share = device.share;
+  opt.access = mode == kOpenInput ? platform::kAccessRead
+               : mode == kOpenIo  ? platform::kAccessRead | platform::kAccessWrite
+                                  : platform::kAccessWrite;
+  opt.disposition = platform::Disposition::kOpenExisting;
+  platform::OsError err = platform::open_file(device.opens, opt, &file->handle);
+  if (err != platform::kOk) return os_failure(err);
+  file->owns_handle = true;
+  return ok();
+}
+
 Outcome open_disk(const Fcd& fcd, const std::string& path, const OpenRequest& request,
                   OpenedFile* file) {
+  if (request.streams_and_commands) {
+    if (const DeviceName* device = device_named(path)) return open_device(*device, request.mode, file);
+  }
   if (lib::breaks_component_rule(path)) return error(188);
   platform::OpenOptions opt;
   opt.share = request.exclusive ? 0 : kShareBoth;

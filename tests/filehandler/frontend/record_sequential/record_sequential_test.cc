@@ -227,6 +227,31 @@ TEST(RecordSequentialBuiltin, ModeAndStateErrors) {
   EXPECT_EQ(deleted.op(kOpOpenInput), "35");
 }
 
+TEST(RecordSequentialBuiltin, DeviceNamesAndTheModesTheyAllow) {
+  struct Case {
+    const char* name;
+    uint16_t open;
+    const char* status;
+  } cases[] = {
+      {":CI", kOpOpenOutput, "9/037"}, {":CO", kOpOpenInput, "9/037"},
+      {"lpt1", kOpOpenInput, "9/037"}, {":bb", kOpOpenOutput, "00"},
+      {"NUL:", kOpOpenInput, "00"},    {":BB", kOpOpenIo, "00"},
+  };
+  for (const Case& c : cases) {
+    Seq f(c.name);
+    EXPECT_EQ(f.op(c.open), c.status) << c.name;
+    if (f.fcd().open_mode != kClosed) {
+      if (c.open == kOpOpenOutput) {
+        EXPECT_EQ(f.write("X"), "00");
+      }
+      if (c.open == kOpOpenInput) {
+        EXPECT_EQ(f.op(kOpReadNext), "10") << "the null device is empty";
+      }
+      EXPECT_EQ(f.op(kOpClose), "00");
+    }
+  }
+}
+
 // Record length 0: refused at OPEN instead of reads that never reach the end.
 TEST(RecordSequentialBuiltin, ZeroRecordLengthIsRefusedAtOpen) {
   TempDir dir;

@@ -1,8 +1,8 @@
 // Opening and closing record-sequential files: suffixes, sharing, the
 // buffer, reversed input, printer files and the reel and unit closes.
-#include <cstring>
 #include <string>
 
+#include "filehandler/frontend/builtin_files/file_header_check.h"
 #include "filehandler/frontend/record_sequential/rs_file.h"
 #include "platform/file.h"
 #include "runtime/big_endian.h"
@@ -26,25 +26,6 @@ bool wants_buffer(const RsFile& file, const Fcd& fcd, bool exclusive) {
   if (fcd.access_options & kAccessWriteThrough) return false;
   return exclusive || (file.mode == kOpenInput && fcd.lock_mode == 0) ||
          (file.mode == kModeReversed && fcd.lock_mode == 0);
-}
-
-}  // namespace
-
-namespace {
-
-// Whether the file starts with the 128-byte file header of variable-format
-// files: the record header of a system record and 0x003E at offset 36.
-bool has_file_header(RsFile& file, uint64_t size) {
-  if (!file.os.disk || size < 128) return false;
-  uint8_t head[38];
-  size_t got = 0;
-  if (platform::read_file_at(file.os.handle, 0, head, sizeof head, &got) != platform::kOk ||
-      got != sizeof head)
-    return false;
-  static const uint8_t kShort[4] = {0x30, 0x7E, 0x00, 0x00};
-  static const uint8_t kLong[4] = {0x30, 0x00, 0x00, 0x7C};
-  bool record_header = std::memcmp(head, kShort, 4) == 0 || std::memcmp(head, kLong, 4) == 0;
-  return record_header && head[36] == 0x00 && head[37] == 0x3E;
 }
 
 }  // namespace
@@ -112,7 +93,7 @@ Outcome rs_open(uint8_t second, Fcd* fcd) {
   set_record_address(*fcd, 0);
   uint64_t size = 0;
   if (file.os.disk && !multi_unit) platform::file_size(file.os.handle, &size);
-  if (mode != kOpenOutput && has_file_header(file, size)) {
+  if (mode != kOpenOutput && file.os.disk && starts_with_file_header(file.os.handle, size)) {
     // A file of the module's variable format: its header is not data.
     close_opened(&file.os);
     forget_file(fcd);

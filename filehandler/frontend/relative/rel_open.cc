@@ -1,6 +1,7 @@
 // Opening and closing relative files.
 #include <string>
 
+#include "filehandler/frontend/builtin_files/file_header_check.h"
 #include "filehandler/frontend/relative/rel_file.h"
 #include "platform/file.h"
 #include "runtime/big_endian.h"
@@ -76,6 +77,14 @@ Outcome rel_open(uint8_t mode, Fcd* fcd) {
   fcd->os_slot = static_cast<uint8_t>(file.os.slot);
   file.st.lock_flags = flags;
   fcd->last_action = kActionOpen;
+  uint64_t size = 0;
+  if (mode != kOpenOutput && file.os.disk && platform::file_size(file.os.handle, &size) == platform::kOk &&
+      starts_with_file_header(file.os.handle, size)) {
+    // A file of the module's variable format: its header is no slot.
+    close_opened(&file.os);
+    forget_file(fcd);
+    return state(kStateAttributesConflict);
+  }
   uint32_t slots = refresh_slot_count(file);
   file.fresh = mode == kOpenOutput;
   file.st.current_record = mode == kOpenExtend ? last_present_for_extend(file, slots) : 0;

@@ -266,6 +266,21 @@ TEST_F(RelativeModule, VariableSlotsWithTheFileHeader) {
 
 // ---- the module and the built-in handler on one file
 
+// A variable relative file of the module, opened through EXTFH with a fixed
+// FCD (the built-in handler's path): the header is no slot, the OPEN is 39.
+TEST_F(RelativeModule, TheBuiltInHandlerRefusesAFileWithAHeader) {
+  {
+    Rel v(path("v.dat"), 10, kRandom, 1, 1);
+    ASSERT_EQ(v.op(kOpOpenOutput), "00");
+    ASSERT_EQ(v.write_at(1, "ONE"), "00");
+    ASSERT_EQ(v.op(kOpClose), "00");
+  }
+  qxtest::FcdFile f(path("v.dat"), 10, kRelative);
+  EXPECT_EQ(f.op(kOpOpenInput), "39");
+  EXPECT_EQ(f.fcd().open_mode, kClosed);
+  EXPECT_EQ(f.op(kOpOpenIo), "39");
+}
+
 // The built-in handler, reached through EXTFH (a fixed relative FCD).
 class BuiltinRel : public qxtest::FcdFile {
  public:

@@ -1,5 +1,6 @@
 #include "filehandler/module/indexed/data_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/big_endian.h"
@@ -10,12 +11,43 @@ namespace {
 constexpr uint32_t kFreeScan = 8;  // free slots looked at for room
 }
 
-DataFile::DataFile(ByteFile* file, IndexHeader* header, uint32_t occ_length)
+DataFile::DataFile(ByteFile* file, IndexHeader* header, uint32_t occ_length, uint32_t cache_bytes)
     : file_(file), header_(header), width_(indexed::header_width(header->max_length)),
       occ_length_(occ_length) {
   max_slot_ = slot_size(width_, header->max_length) + 4;
   uint32_t occ_slot = occ_length ? slot_size(width_, occ_length) : 0;
   buf_.resize((max_slot_ > occ_slot ? max_slot_ : occ_slot) + 8);
+  if (cache_bytes > buf_.size()) block_.resize(cache_bytes);
+}
+
+uint16_t DataFile::get(uint64_t at, void* out, uint32_t n) {
+  if (block_.empty() || n > block_.size()) return file_->read(at, out, n);
+  if (at < block_start_ || at + n > block_start_ + block_length_) {
+    uint64_t end = header_->data_end > at ? header_->data_end : at + n;
+    uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(block_.size(), end - at));
+    if (want < n) want = n;
+    block_length_ = 0;
+    if (file_->read(at, block_.data(), want) != 0) return file_->read(at, out, n);
+    block_start_ = at;
+    block_length_ = want;
+  }
+  std::memcpy(out, block_.data() + (at - block_start_), n);
+  return 0;
+}
+
+uint16_t DataFile::put(uint64_t at, const void* data, uint32_t n) {
+  uint16_t rc = file_->write(at, data, n);
+  if (block_length_ == 0) return rc;
+  if (rc != 0) {
+    block_length_ = 0;
+    return rc;
+  }
+  uint64_t lo = std::max<uint64_t>(at, block_start_);
+  uint64_t hi = std::min<uint64_t>(at + n, block_start_ + block_length_);
+  if (lo < hi)
+    std::memcpy(block_.data() + (lo - block_start_), static_cast<const uint8_t*>(data) + (lo - at),
+                hi - lo);
+  return 0;
 }
 
 uint16_t DataFile::read_slot(uint32_t address, uint32_t want, uint8_t* type, uint32_t* size) {
@@ -24,7 +56,7 @@ uint16_t DataFile::read_slot(uint32_t address, uint32_t want, uint8_t* type, uin
   uint32_t room = header_->data_end - address;
   uint32_t n = want < room ? want : room;
   if (n < width_) return kCutShort;
-  uint16_t rc = file_->read(address, buf_.data(), n);
+  uint16_t rc = get(address, buf_.data(), n);
   if (rc != 0) return kCutShort;
   SlotHeader h = load_slot_header(buf_.data(), width_);
   uint32_t s = slot_size(width_, h.length);
@@ -35,7 +67,7 @@ uint16_t DataFile::read_slot(uint32_t address, uint32_t want, uint8_t* type, uin
                 h.type == kSlotMovedShorter || h.type == kSlotForward;
   if (record && s > max_slot_) return kCutShort;
   if (record && s > n) {
-    if (file_->read(address + n, buf_.data() + n, s - n) != 0) return kCutShort;
+    if (get(address + n, buf_.data() + n, s - n) != 0) return kCutShort;
   }
   return 0;
 }
@@ -44,7 +76,7 @@ uint16_t DataFile::slot_at(uint32_t address, uint8_t* type, uint32_t* size) {
   if (address < kDataStart || address >= header_->data_end) return kCutShort;
   uint8_t h[4];
   uint32_t room = header_->data_end - address;
-  if (room < width_ || file_->read(address, h, width_) != 0) return kCutShort;
+  if (room < width_ || get(address, h, width_) != 0) return kCutShort;
   SlotHeader sh = load_slot_header(h, width_);
   *type = sh.type;
   *size = slot_size(width_, sh.length);
@@ -102,7 +134,7 @@ uint16_t DataFile::write_occurrences(const SlotInfo& info, const uint32_t* occ) 
   uint32_t at = info.address + info.size + width_;
   std::vector<uint8_t> b(occ_length_);
   for (uint32_t i = 0; i < occ_length_ / 4; ++i) store_be32(b.data() + 4 * i, occ[i]);
-  return file_->write(at, b.data(), occ_length_);
+  return put(at, b.data(), occ_length_);
 }
 
 uint16_t DataFile::plan(uint32_t bytes, SlotPlan* p) {
@@ -141,7 +173,7 @@ uint16_t DataFile::write_record_slot(uint32_t address, uint32_t size, uint8_t ba
     store_be16(buf_.data() + size - 2, static_cast<uint16_t>(cap - length));
   }
   std::memcpy(buf_.data() + width_, record, length);
-  return file_->write(address, buf_.data(), size);
+  return put(address, buf_.data(), size);
 }
 
 uint16_t DataFile::set_free_next(uint32_t pred, uint32_t next) {
@@ -151,14 +183,14 @@ uint16_t DataFile::set_free_next(uint32_t pred, uint32_t next) {
   }
   uint8_t b[4];
   store_be32(b, next);
-  return file_->write(pred + width_, b, 4);
+  return put(pred + width_, b, 4);
 }
 
 uint16_t DataFile::put_free(uint32_t address, uint32_t size) {
   uint8_t b[8];
   store_slot_header(b, width_, kSlotFree, length_for_slot(width_, size));
   store_be32(b + width_, header_->free_data);
-  if (uint16_t rc = file_->write(address, b, width_ + 4)) return rc;
+  if (uint16_t rc = put(address, b, width_ + 4)) return rc;
   header_->free_data = address;
   return 0;
 }
@@ -175,7 +207,7 @@ uint16_t DataFile::write_new(const SlotPlan& p, const uint8_t* record, uint32_t 
       uint8_t b[8];
       store_slot_header(b, width_, kSlotFree, length_for_slot(width_, rest));
       store_be32(b + width_, p.free_next);
-      if (uint16_t rc = file_->write(p.address + p.size, b, width_ + 4)) return rc;
+      if (uint16_t rc = put(p.address + p.size, b, width_ + 4)) return rc;
       next_free = p.address + p.size;
     } else {
       data_size += rest;  // a few bytes more: the record is marked shorter
@@ -190,7 +222,7 @@ uint16_t DataFile::write_new(const SlotPlan& p, const uint8_t* record, uint32_t 
     std::vector<uint8_t> b(occ_size, ' ');
     store_slot_header(b.data(), width_, kSlotOccurrences, occ_length_);
     for (uint32_t i = 0; i < occ_length_ / 4; ++i) store_be32(b.data() + width_ + 4 * i, occ[i]);
-    if (uint16_t rc = file_->write(p.address + data_size, b.data(), occ_size)) return rc;
+    if (uint16_t rc = put(p.address + data_size, b.data(), occ_size)) return rc;
   }
   return 0;
 }
@@ -219,7 +251,7 @@ uint16_t DataFile::rewrite(const SlotInfo& info, const uint8_t* record, uint32_t
       uint8_t b[8];
       store_slot_header(b, width_, kSlotFree, length_for_slot(width_, rest));
       store_be32(b + width_, q.free_next);
-      if (uint16_t rc = file_->write(q.address + q.size, b, width_ + 4)) return rc;
+      if (uint16_t rc = put(q.address + q.size, b, width_ + 4)) return rc;
       next_free = q.address + q.size;
     } else {
       size += rest;
@@ -233,7 +265,7 @@ uint16_t DataFile::rewrite(const SlotInfo& info, const uint8_t* record, uint32_t
   uint8_t b[8];
   store_slot_header(b, width_, kSlotForward, length_for_slot(width_, info.size));
   store_be32(b + width_, q.address);
-  if (uint16_t rc = file_->write(info.address, b, width_ + 4)) return rc;
+  if (uint16_t rc = put(info.address, b, width_ + 4)) return rc;
   if (moved) return put_free(info.target, info.target_size);
   return 0;
 }

@@ -38,7 +38,10 @@ struct SlotPlan {
 
 class DataFile {
  public:
-  DataFile(ByteFile* file, IndexHeader* header, uint32_t occurrence_slot_length);
+  // `cache_bytes`: the DATACACHE buffer (0: none); used only when the
+  // largest slot is smaller than it.
+  DataFile(ByteFile* file, IndexHeader* header, uint32_t occurrence_slot_length,
+           uint32_t cache_bytes = 0);
 
   uint32_t header_width() const { return width_; }
   uint32_t record_slot_size(uint32_t length) const { return slot_size(width_, length); }
@@ -78,6 +81,10 @@ class DataFile {
                              const uint8_t* record, uint32_t length);
   uint16_t put_free(uint32_t address, uint32_t size);
   uint16_t set_free_next(uint32_t predecessor, uint32_t next);
+  // Reads and writes of the data file, through the data buffer when there
+  // is one (writes go to the file at once and update the buffer).
+  uint16_t get(uint64_t at, void* out, uint32_t n);
+  uint16_t put(uint64_t at, const void* data, uint32_t n);
 
   ByteFile* file_;
   IndexHeader* header_;
@@ -85,6 +92,9 @@ class DataFile {
   uint32_t occ_length_;
   uint32_t max_slot_;
   std::vector<uint8_t> buf_;
+  std::vector<uint8_t> block_;  // the data buffer; empty when none
+  uint64_t block_start_ = 0;
+  uint32_t block_length_ = 0;   // valid bytes in it
 };
 
 }  // namespace qx::fh::indexed

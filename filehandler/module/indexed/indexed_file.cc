@@ -161,7 +161,9 @@ uint16_t IndexedFile::setup(const Settings& s, uint8_t cache_request) {
   for (size_t k = 0; k < keys_.size(); ++k)
     trees_.emplace_back(store_.get(), &keys_[k], &codecs_[k], static_cast<uint8_t>(k), max_levels_);
   uint32_t occ_len = hdr_.has_occurrence_slot ? 4 * dup_keys : 0;
-  data_ = std::make_unique<DataFile>(&data_file_, &hdr_, occ_len);
+  // The data buffer is for files no other opener changes under us.
+  uint32_t data_cache = s.deny == 3 ? 0 : s.data_cache;
+  data_ = std::make_unique<DataFile>(&data_file_, &hdr_, occ_len, data_cache);
   record_.assign(hdr_.max_length + 8u, 0);
   old_record_.assign(hdr_.max_length + 8u, 0);
   values_.assign(keys_.size(), {});

@@ -32,6 +32,7 @@ struct Config {
   bool compression;
   bool variable;
   uint32_t seed;
+  uint32_t data_cache;  // DATACACHE bytes, 0 for none
 };
 
 enum class Pos { kNone, kFirst, kBefore, kAt, kAfterLast, kBeforeFirst };
@@ -111,6 +112,7 @@ class Differential {
                     uint8_t(c.compression ? 0x04 : 0)}},
            c.format, c.variable, kMin) {
     e_.settings().node_size = c.node_size;
+    e_.settings().data_cache = c.data_cache;
   }
 
   void run(uint32_t ops) {
@@ -461,19 +463,19 @@ TEST_P(IndexedDifferential, MatchesTheModel) {
   Differential d(c, dir.file("diff.dat"));
   d.run(ops);
   double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  std::printf("differential: format %u, nodes %u, compression %d, variable %d, seed %u: %u "
-              "operations in %.2f s\n",
-              c.format, c.node_size, c.compression, c.variable, c.seed, ops, secs);
+  std::printf("differential: format %u, nodes %u, compression %d, variable %d, data cache %u, "
+              "seed %u: %u operations in %.2f s\n",
+              c.format, c.node_size, c.compression, c.variable, c.data_cache, c.seed, ops, secs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Configurations, IndexedDifferential,
-                         ::testing::Values(Config{3, 512, false, false, 11},
-                                           Config{3, 512, true, true, 12},
-                                           Config{4, 512, true, false, 13},
-                                           Config{4, 512, false, true, 14},
-                                           Config{3, 4096, true, false, 15},
-                                           Config{4, 4096, false, true, 16},
-                                           Config{4, 4096, true, true, 17},
-                                           Config{3, 4096, false, false, 18}));
+                         ::testing::Values(Config{3, 512, false, false, 11, 0},
+                                           Config{3, 512, true, true, 12, 4096},
+                                           Config{4, 512, true, false, 13, 0},
+                                           Config{4, 512, false, true, 14, 0},
+                                           Config{3, 4096, true, false, 15, 32768},
+                                           Config{4, 4096, false, true, 16, 0},
+                                           Config{4, 4096, true, true, 17, 1024},
+                                           Config{3, 4096, false, false, 18, 0}));
 
 }  // namespace

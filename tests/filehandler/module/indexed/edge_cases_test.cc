@@ -2,6 +2,7 @@
 // REWRITE of the prime key, key checks, a missing index, split shapes.
 #include <gtest/gtest.h>
 
+#include "filehandler/module/indexed/verifier.h"
 #include "tests/filehandler/module/indexed/engine_fixture.h"
 
 namespace {
@@ -188,6 +189,69 @@ TEST(IndexedEdges, SplitShapes) {
       EXPECT_EQ(counts[1], 12u);
     }
   }
+}
+
+TEST(IndexedEdges, QueryFillsTheKeyDefinitionBlock) {
+  qxtest::TempDir dir;
+  KeySpec sparse{{{8, 2}}, false, 0x04};
+  sparse.sparse = true;
+  sparse.sparse_char = '*';
+  std::vector<KeySpec> keys = {KeySpec{{{0, 4}}, false, 0x06},
+                               KeySpec{{{4, 2}, {10, 2}}, true, 0x07}, sparse};
+  Engine e(dir.file("q.dat"), 40, keys, 4, true, 12);
+  ASSERT_EQ(e.open(fh::kOpOpenOutput), "00");
+  ASSERT_EQ(e.close(), "00");
+  fh::Fcd fcd;
+  std::memset(&fcd, 0, sizeof fcd);
+  fcd.organisation = fh::kOrganisationFromFile;
+  std::vector<uint8_t> room(200, 0xEE);
+  qx::store_be16(room.data(), 200);
+  fcd.key_definition = room.data();
+  ASSERT_EQ(qxtest::status_text(qx::fh::indexed::query(fcd, e.data_name(), e.index_name())), "00");
+  EXPECT_EQ(fcd.organisation, fh::kIndexed);
+  EXPECT_EQ(qx::load_be16(fcd.max_record_length), 40);
+  EXPECT_EQ(qx::load_be16(fcd.min_record_length), 12);
+  EXPECT_EQ(fcd.recording_mode, 1);
+  EXPECT_EQ(fcd.file_format, 4);
+  std::vector<uint8_t> want = qxtest::key_block(keys);
+  EXPECT_EQ(std::vector<uint8_t>(room.begin(), room.begin() + want.size()), want);
+  EXPECT_EQ(room[want.size()], 0xEE);  // nothing written past the block
+  // Too little room: refused, nothing written.
+  std::vector<uint8_t> small(20, 0);
+  qx::store_be16(small.data(), 20);
+  fcd.key_definition = small.data();
+  EXPECT_EQ(qxtest::status_text(qx::fh::indexed::query(fcd, e.data_name(), e.index_name())), "39");
+  EXPECT_EQ(small[2], 0);
+}
+
+TEST(IndexedEdges, AllSparseValuesHaveNoEntry) {
+  qxtest::TempDir dir;
+  KeySpec sparse{{{4, 3}}};
+  sparse.sparse = true;
+  sparse.sparse_char = '*';
+  Engine e(dir.file("sp.dat"), 10, {KeySpec{{{0, 4}}}, sparse});
+  ASSERT_EQ(e.open(fh::kOpOpenOutput), "00");
+  ASSERT_EQ(e.write("0001***"), "00");
+  ASSERT_EQ(e.write("0002***"), "00");  // no "22": neither has an entry
+  ASSERT_EQ(e.write("0003AB*"), "00");
+  ASSERT_EQ(e.close(), "00");
+  auto problems = qx::fh::indexed::verify_indexed_file(e.data_name(), e.index_name());
+  EXPECT_TRUE(problems.empty()) << qx::fh::indexed::describe(problems);
+  ASSERT_EQ(e.open(fh::kOpOpenIo), "00");
+  e.set_key(1);
+  e.set_record("    ***");
+  EXPECT_EQ(e.op(fh::kOpReadRandom), "23");
+  e.set_record("    ");
+  ASSERT_EQ(e.op(fh::op(0xFA, 0xEB)), "00");
+  ASSERT_EQ(e.op(fh::kOpReadNext), "00");
+  EXPECT_EQ(e.record(), "0003AB*   ");
+  EXPECT_EQ(e.op(fh::kOpReadNext), "10");
+  // A REWRITE that makes the value all sparse removes the entry.
+  e.fcd().access_mode = 4;
+  ASSERT_EQ(e.rewrite("0003***"), "00");
+  ASSERT_EQ(e.close(), "00");
+  problems = qx::fh::indexed::verify_indexed_file(e.data_name(), e.index_name());
+  EXPECT_TRUE(problems.empty()) << qx::fh::indexed::describe(problems);
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ struct KeySpec {
   bool duplicates = false;
   uint8_t compression = 0;
   uint8_t type = 0;  // of every part
+  bool sparse = false;
+  uint8_t sparse_char = ' ';
 };
 
 // The key definition block for `keys`.
@@ -35,8 +37,9 @@ inline std::vector<uint8_t> key_block(const std::vector<KeySpec>& keys) {
     uint8_t* d = b.data() + 14 + 16 * i;
     qx::store_be16(d, static_cast<uint16_t>(keys[i].parts.size()));
     qx::store_be16(d + 2, static_cast<uint16_t>(at));
-    d[4] = keys[i].duplicates ? 0x40 : 0;
+    d[4] = static_cast<uint8_t>((keys[i].duplicates ? 0x40 : 0) | (keys[i].sparse ? 0x02 : 0));
     d[5] = keys[i].compression;
+    d[6] = keys[i].sparse ? keys[i].sparse_char : 0;
     for (auto& p : keys[i].parts) {
       b[at + 1] = keys[i].type;
       qx::store_be32(b.data() + at + 2, p.first);

@@ -43,6 +43,10 @@ bool not_implemented(uint8_t f) {
   return false;
 }
 
+// Functions that do nothing with a parameter block may be called without
+// one; every other function refuses a null block.
+bool needs_block(uint8_t f) { return f != 1 && f != 28 && f != 60 && f != 61; }
+
 // Directory search (function 69) has no parameter block of its own here:
 // the search services are reached through their routines instead.
 bool needs_missing_module(uint8_t f) { return f == 69; }
@@ -252,7 +256,7 @@ int32_t cli_service(uint8_t* result, uint8_t function, uint8_t* block) {
     *result = kFailed;
     return kFailed;
   }
-  if (needs_missing_module(function)) {
+  if (needs_missing_module(function) || (!block && needs_block(function))) {
     *result = kFailed;
     return kFailed;
   }

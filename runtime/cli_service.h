@@ -22,7 +22,8 @@
 namespace qx::rt {
 
 // Runs function `function` with `block`; `result` points at the result
-// area. Returns the value stored in the result.
+// area. Returns the value stored in the result. A null `block` fails with
+// result 1 for every function but those that do nothing (1, 28, 60, 61).
 int32_t cli_service(uint8_t* result, uint8_t function, uint8_t* block);
 
 // The exit status of the last command run by function 35.

@@ -35,6 +35,24 @@ class CliService : public ::testing::Test {
 // A length byte and text.
 std::string counted(const std::string& text) { return std::string(1, static_cast<char>(text.size())) + text; }
 
+TEST_F(CliService, ANullParameterBlockIsRefusedByEveryFunctionThatNeedsOne) {
+  for (int f = 1; f <= 69; ++f) {
+    if (f == 20 || f == 27 || (f >= 29 && f <= 31) || f == 33 || (f >= 38 && f <= 41) ||
+        (f >= 43 && f <= 45) || f == 50 || f == 51 || (f >= 54 && f <= 57) || f == 62 ||
+        f == 63 || (f >= 65 && f <= 68))
+      continue;  // not implemented: refused before the block matters
+    uint8_t result = 0xEE;
+    int32_t value = cli_service(&result, static_cast<uint8_t>(f), nullptr);
+    bool does_nothing = f == 1 || f == 28 || f == 60 || f == 61;
+    if (does_nothing) {
+      EXPECT_EQ(result, f == 1 ? 1 : 0) << "function " << f;
+    } else {
+      EXPECT_EQ(value, 1) << "function " << f;
+      EXPECT_EQ(result, 1) << "function " << f;
+    }
+  }
+}
+
 TEST_F(CliService, CommandLineAreaFunctions) {
   std::string block = counted("  new words");
   uint8_t result = 0xEE;

@@ -179,6 +179,9 @@ int32_t dispatch(uint8_t* result, uint8_t f, uint8_t* block) {
       return kOk;
     case 21:
     case 22:
+      // The current drive letter as function 5 gives it, but always result 0.
+      if (CliFunctions files = layer_services().cli_file_functions) files(5, block, result);
+      return kOk;
     case 28:
     case 60:
     case 61:

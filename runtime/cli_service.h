@@ -13,8 +13,8 @@
 // Functions that reach modules this run-time does not link fail with
 // result 1, as the service does when the module is missing: 5-8, 17, 18,
 // 23, 26, 58 and 69 (file management), 9, 10, 24 and 25 (the run unit's
-// communication area); 21 and 22 return 0 and leave their parameter as it
-// is.
+// communication area). Functions 21 and 22 store the current drive letter
+// as function 5 does, and always return 0.
 #pragma once
 
 #include <cstdint>

@@ -53,6 +53,25 @@ TEST_F(CliService, ANullParameterBlockIsRefusedByEveryFunctionThatNeedsOne) {
   }
 }
 
+TEST_F(CliService, Functions21And22GiveTheDriveLetterOfFunction5WithResult0) {
+  uint8_t result = 0xEE;
+  uint8_t five = 0xEE;
+  int32_t five_value = cli_service(&result, 5, &five);
+  for (uint8_t f : {21, 22}) {
+    uint8_t letter = 0xEE;
+    result = 0xEE;
+    EXPECT_EQ(cli_service(&result, f, &letter), 0) << "function " << static_cast<int>(f);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(letter, five) << "function " << static_cast<int>(f);
+  }
+#ifdef _WIN32
+  EXPECT_EQ(five_value, 0);
+  EXPECT_TRUE(five >= 'A' && five <= 'Z') << static_cast<int>(five);
+#else
+  (void)five_value;  // no drive letters here: function 5 fails and stores none
+#endif
+}
+
 TEST_F(CliService, CommandLineAreaFunctions) {
   std::string block = counted("  new words");
   uint8_t result = 0xEE;

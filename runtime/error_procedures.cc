@@ -34,10 +34,10 @@ ErrorConsoleHook g_key_wait_hook = read_one_byte;
 
 void error_reporting_initialiser() {
   post_error_procedure(kDefaultPriority, default_error_procedure);
-  set_error_reporting_state(1);
+  set_error_reporting_state(ErrorReporting::kDuringRun);
 }
 
-void error_reporting_terminator() { set_error_reporting_state(-1); }
+void error_reporting_terminator() { set_error_reporting_state(ErrorReporting::kAfterShutdown); }
 
 QX_INITIALISER(error_reporting_initialiser, 205);
 QX_TERMINATOR(error_reporting_terminator, 205);

@@ -80,11 +80,12 @@ std::string format_text(size_t limit, const char* format, va_list ap) {
     r.number = io_code.number;
   }
 
-  int state = error_reporting_state();
-  if (state != 1) {
+  ErrorReporting state = error_reporting_state();
+  if (state != ErrorReporting::kDuringRun) {
     char line[96];
     std::snprintf(line, sizeof line, "rts32: Error %d encountered during %s\n",
-                  static_cast<int>(r.number), state == 0 ? "initialization" : "finalization");
+                  static_cast<int>(r.number),
+                  state == ErrorReporting::kBeforeStartUp ? "initialization" : "finalization");
     write_stderr(line);
     platform::exit_process(-1);
   }

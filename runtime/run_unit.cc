@@ -25,7 +25,7 @@ struct RunUnitState {
   RegistrationTables tables;
   std::atomic<bool> initialised{false};
   std::atomic<bool> in_progress{false};
-  std::atomic<int> error_reporting{0};
+  std::atomic<ErrorReporting> error_reporting{ErrorReporting::kBeforeStartUp};
   std::atomic<bool> terminator_loop{false};
   std::atomic<bool> run_unit_active{false};
   // Finalisation has begun on the main thread (and may have ended): it
@@ -224,8 +224,8 @@ bool nested_run_active() { return state().nested_runs > 0; }
 int32_t current_return_code() { return state().return_code; }
 void set_current_return_code(int32_t value) { state().return_code = value; }
 
-int error_reporting_state() { return state().error_reporting; }
-void set_error_reporting_state(int v) { state().error_reporting = v; }
+ErrorReporting error_reporting_state() { return state().error_reporting; }
+void set_error_reporting_state(ErrorReporting v) { state().error_reporting = v; }
 
 bool initialised() { return state().initialised; }
 bool terminator_loop_running() { return state().terminator_loop; }

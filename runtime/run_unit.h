@@ -46,10 +46,12 @@ void ensure_initialised();
 int32_t current_return_code();
 void set_current_return_code(int32_t value);
 
-// 0 before the error-reporting initialiser, 1 during the run, -1 after its
-// terminator.
-int error_reporting_state();
-void set_error_reporting_state(int state);
+// Where the run is with respect to error reporting: before the
+// error-reporting initialiser and after its terminator, every run-time error
+// is a fatal start-up or shut-down error.
+enum class ErrorReporting { kBeforeStartUp, kDuringRun, kAfterShutdown };
+ErrorReporting error_reporting_state();
+void set_error_reporting_state(ErrorReporting state);
 
 bool initialised();
 bool terminator_loop_running();

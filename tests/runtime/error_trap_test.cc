@@ -42,7 +42,7 @@ class ErrorTrap : public ::testing::Test {
   void SetUp() override {
     saved_state_ = error_reporting_state();
     saved_q_ = switches().upper['Q' - 'A'];
-    set_error_reporting_state(1);
+    set_error_reporting_state(ErrorReporting::kDuringRun);
     set_current_program_provider(trapping_program);
     set_error_observer(observer);
     g_extended = false;
@@ -68,7 +68,7 @@ class ErrorTrap : public ::testing::Test {
     return -12345;
   }
 
-  int saved_state_;
+  ErrorReporting saved_state_;
   uint8_t saved_q_;
 };
 

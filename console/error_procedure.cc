@@ -13,7 +13,6 @@ namespace qx::con {
 
 namespace {
 
-constexpr int kErrorInternal = 200;
 
 void flush_console() { std::fflush(stdout); }
 
@@ -39,7 +38,7 @@ void wait_for_key() {
 }
 
 void install_console_error_procedure() {
-  if (rt::install_error_procedure(0, console_error_procedure) != 0) rt::raise_error(kErrorInternal);
+  if (rt::install_error_procedure(0, console_error_procedure) != 0) rt::raise_error(rt::kErrorInternal);
   rt::set_error_flush_hook(flush_console);
   rt::set_error_key_wait_hook(wait_for_key);
   rt::set_error_display_starter(start_for_report);

@@ -25,7 +25,6 @@ namespace {
 
 using platform::OsError;
 
-constexpr int kErrorNoMemory = 105;
 
 // The record behind a byte-stream handle, linked on the open-file list.
 // It is a tracked block of the run unit's owner list whose cleanup action
@@ -98,7 +97,7 @@ int32_t open_member(const std::string& name, uint8_t access, uint8_t* handle) {
   if (access != kByteStreamRead) return os_error_status(platform::kErrorAccessDenied);
   if (!is_library_member(name)) return os_error_status(platform::kErrorFileNotFound);
   ByteStreamFile* f = new_record();
-  if (!f) rt::raise_error(kErrorNoMemory);
+  if (!f) rt::raise_error(rt::kErrorNoMemory);
   f->member = open_library_member(name);
   if (!f->member) {
     drop_record(f, true);
@@ -120,7 +119,7 @@ int32_t register_handle(platform::Handle h, bool standard, uint8_t* handle) {
   if (!f) {
     release_slot(slot);
     if (!standard) platform::close_file(h);
-    rt::raise_error(kErrorNoMemory);
+    rt::raise_error(rt::kErrorNoMemory);
   }
   f->slot = slot;
   f->standard = standard;

@@ -40,19 +40,19 @@ std::string external_item_name(const char* name, bool exact) {
 extern "C" int32_t CBL_REF_EXT_DATA(const char* name, void** address, uint32_t size,
                                     uint32_t flags) {
   using namespace qx;
-  if (flags > 7) rt::raise_error(200);
+  if (flags > 7) rt::raise_error(rt::kErrorInternal);
   std::string key = lib::external_item_name(name, flags & 1);
   if (rt::ProgramTableEntry* e = rt::find_program_entry(key, rt::kRequestNumber)) {
     if ((e->flags & rt::kEntryData) != rt::kEntryData) return 1;
     *address = e->address;
     return 0;
   }
-  if (size == 0) rt::raise_error(105);
+  if (size == 0) rt::raise_error(rt::kErrorNoMemory);
   size_t data_size = (size + 3u) & ~3u;
   size_t total = data_size + sizeof(lib::ExternalItemRecord) + key.size() + 1;
-  if (total < size) rt::raise_error(105);
+  if (total < size) rt::raise_error(rt::kErrorNoMemory);
   auto* block = static_cast<uint8_t*>(lib::allocate_untracked(total, true));
-  if (!block) rt::raise_error(105);
+  if (!block) rt::raise_error(rt::kErrorNoMemory);
   auto* record = reinterpret_cast<lib::ExternalItemRecord*>(block + data_size);
   char* stored_name = reinterpret_cast<char*>(record + 1);
   std::memcpy(stored_name, key.data(), key.size());

@@ -8,6 +8,7 @@
 #include "runtime/loaded_programs.h"
 #include "runtime/program_table.h"
 #include "runtime/registration.h"
+#include "runtime/rt_error.h"
 
 namespace qx::lib {
 
@@ -76,9 +77,9 @@ OwnerList* owner_list_for(uint32_t flags) {
 
 int32_t alloc_mem(void** address, uint32_t size, uint32_t flags, CleanupAction release) {
   if (flags & kAllocShared) {
-    if (flags & (kAllocRunUnit | kAllocGroup)) return 181;
+    if (flags & (kAllocRunUnit | kAllocGroup)) return rt::kErrorBadParameter;
     void* block = nullptr;
-    if (size > UINT32_MAX - kOwnerWord) return 157;
+    if (size > UINT32_MAX - kOwnerWord) return rt::kErrorMemoryLimit;
     int32_t result = shared_allocate_hook()(size + kOwnerWord, &block);
     if (result != 0) return result;
     std::memset(block, 0, kOwnerWord);
@@ -86,9 +87,9 @@ int32_t alloc_mem(void** address, uint32_t size, uint32_t flags, CleanupAction r
     return 0;
   }
   OwnerList* list = owner_list_for(flags);
-  if (size > UINT32_MAX - kOwnerWord) return 157;
+  if (size > UINT32_MAX - kOwnerWord) return rt::kErrorMemoryLimit;
   void* block = allocate_tracked(list, size + kOwnerWord, release ? run_release_routine : nullptr);
-  if (!block) return 157;
+  if (!block) return rt::kErrorMemoryLimit;
   std::memcpy(block, &list, kOwnerWord);
   *address = static_cast<uint8_t*>(block) + kOwnerWord;
   if (release) release_routines()[*address] = release;

@@ -24,6 +24,7 @@
 
 #include "platform/process.h"
 #include "platform/shared_memory.h"
+#include "runtime/rt_error.h"
 
 namespace qx::lib {
 
@@ -33,9 +34,9 @@ constexpr uint32_t kRegistryEntrySize = 24;
 constexpr uint32_t kRegistryHeaderSize = 20;
 
 // Run-time error numbers of the registry.
-constexpr int kRegistryMutexFailed = 200;   // the mutex cannot be created
-constexpr int kRegistryMemoryFailed = 105;  // the area cannot be created, or 200 entries in use
-constexpr int kRegistryMapFailed = 200;     // an existing registry cannot be mapped
+constexpr int kRegistryMutexFailed = rt::kErrorInternal;  // the mutex cannot be created
+constexpr int kRegistryMemoryFailed = rt::kErrorNoMemory;  // no area, or 200 entries in use
+constexpr int kRegistryMapFailed = rt::kErrorInternal;     // an existing one cannot be mapped
 
 struct RegistryEntry {
   uint32_t run_unit;

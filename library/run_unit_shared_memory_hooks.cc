@@ -7,7 +7,7 @@ namespace qx::lib {
 
 namespace {
 
-[[noreturn]] void missing_module() { rt::raise_load_error(107, "I_SHAREDMEM"); }
+[[noreturn]] void missing_module() { rt::raise_load_error(rt::kErrorModuleNotLinked, "I_SHAREDMEM"); }
 
 int32_t missing_allocate(size_t, void**) { missing_module(); }
 void missing_free(void*) { missing_module(); }

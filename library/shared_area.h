@@ -22,14 +22,15 @@
 #include <string>
 
 #include "platform/shared_memory.h"
+#include "runtime/rt_error.h"
 
 namespace qx::lib {
 
-constexpr int32_t kSharedNoRoom = 157;
-constexpr int32_t kSharedNameUndefined = 118;
-constexpr int32_t kSharedUnavailable = 200;
-constexpr int32_t kSharedNoRunUnit = 202;
-constexpr int32_t kSharedBadParameter = 181;
+constexpr int32_t kSharedNoRoom = rt::kErrorMemoryLimit;
+constexpr int32_t kSharedNameUndefined = rt::kErrorNameUndefined;
+constexpr int32_t kSharedUnavailable = rt::kErrorInternal;
+constexpr int32_t kSharedNoRunUnit = rt::kErrorNoRunUnit;
+constexpr int32_t kSharedBadParameter = rt::kErrorBadParameter;
 
 // The OS names of a run unit's area and of its mutex.
 std::string shared_area_name(uint32_t run_unit);

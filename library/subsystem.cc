@@ -127,6 +127,6 @@ extern "C" int32_t CBL_SUBSYSTEM(const uint8_t* function, uint8_t* block) {
     case 2:
       return qx::lib::leave();
     default:
-      qx::rt::raise_error(164);
+      qx::rt::raise_error(qx::rt::kErrorSubsystem);
   }
 }

@@ -19,7 +19,6 @@ namespace {
 constexpr size_t kTableStep = 16;
 constexpr size_t kMaxHandles = 65535;
 constexpr size_t kExhausted = static_cast<size_t>(-1);
-constexpr int kErrorWriteToView = 200;
 
 // A virtual file: its operations (page-in, close, release through the
 // destructor) and the pages it owns, most recently used first.
@@ -89,7 +88,7 @@ class ViewVirtualFile : public VirtualFile {
     return page;
   }
 
-  void check_write() override { rt::raise_error(kErrorWriteToView); }
+  void check_write() override { rt::raise_error(rt::kErrorInternal); }
 
  private:
   uint8_t stream_[4];

@@ -35,8 +35,8 @@ bool cached_for(const ProgramTableEntry* entry, const std::string& text) {
 }  // namespace
 
 uint8_t call_status_for(int error) {
-  if (error == 105) return kCallStatusNoMemory;
-  if (error == 173) return kCallStatusNotFound;
+  if (error == kErrorNoMemory) return kCallStatusNoMemory;
+  if (error == kErrorProgramNotFound) return kCallStatusNotFound;
   return kCallStatusOther;
 }
 
@@ -87,7 +87,7 @@ extern "C" int32_t qXfindp(const char* name, uint32_t length, CallSiteCache* cac
     if (!found.entry) {
       uint8_t status = call_status_for(found.error);
       if (ActivationRecord* caller = current_activation()) caller->call_status = status;
-      if ((flags & kCallOnException) || ((flags & kCallOnOverflow) && found.error == 105))
+      if ((flags & kCallOnException) || ((flags & kCallOnOverflow) && found.error == kErrorNoMemory))
         return status;
       raise_load_error(found.error, found.name.c_str());
     }

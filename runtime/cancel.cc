@@ -61,7 +61,7 @@ void add_cancel_listener_after(CancelListener listener) { after_listeners().push
 
 int cancel_loaded_program(LoadedProgram* program) {
   if (!program) return 0;
-  if (program->active > 0) return 177;
+  if (program->active > 0) return kErrorCancelActive;
   if (program->in_cancel) return 0;
   program->in_cancel = true;
   remove_program_procedures(program);
@@ -113,5 +113,6 @@ void cancel_all_programs_except(const ProgramTableEntry* keep) {
 
 extern "C" void qXcancel(const char* name, uint32_t length) {
   std::string text = qx::rt::call_name(name, length);
-  if (qx::rt::cancel_program(text) == 177) qx::rt::raise_load_error(177, text.c_str());
+  if (qx::rt::cancel_program(text) == qx::rt::kErrorCancelActive)
+    qx::rt::raise_load_error(qx::rt::kErrorCancelActive, text.c_str());
 }

@@ -44,14 +44,14 @@ int32_t chain_routine(int32_t) {
 }  // namespace
 
 int chain_allowed(const ProgramTableEntry* entry) {
-  if (!main_jump_reachable() || !entry) return 179;
-  if (entry->descriptor && !entry->descriptor->may_start_run_unit) return 179;
+  if (!main_jump_reachable() || !entry) return kErrorChainNotAllowed;
+  if (entry->descriptor && !entry->descriptor->may_start_run_unit) return kErrorChainNotAllowed;
   return 0;
 }
 
 void chain_to(ProgramTableEntry* entry, int32_t count, void* const* params,
               const ParameterDescriptions* descriptions) {
-  if (chain_allowed(entry) != 0) raise_load_error(179, entry ? entry->name.c_str() : "");
+  if (chain_allowed(entry) != 0) raise_load_error(kErrorChainNotAllowed, entry ? entry->name.c_str() : "");
   // The parameters may be the copies of an earlier CHAIN (a chained program
   // passing on its own items): the new copies are made before the old ones
   // go.

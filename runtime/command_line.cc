@@ -14,8 +14,6 @@ namespace qx::rt {
 
 namespace {
 
-constexpr int kErrorNoMemory = 105;
-constexpr int kErrorUnmatchedParenthesis = 155;
 constexpr size_t kAreaLimit = 256;
 
 struct CommandLine {

@@ -15,7 +15,6 @@ namespace qx::rt {
 
 namespace {
 
-constexpr int kErrorConfig = 79;
 // The reading buffer holds 81 characters: 80 and the NUL.
 constexpr size_t kLineLimit = 80;
 
@@ -68,20 +67,20 @@ int apply_setenv(const char* p) {
   const char* name_end = std::strchr(p, ' ');
   if (!name_end) name_end = p + std::strlen(p);
   std::string name(p, name_end);
-  if (name.empty()) return kErrorConfig;
+  if (name.empty()) return kErrorConfiguration;
   p = skip_spaces(name_end);
   std::string value;
   if (*p == '\'' || *p == '"') {
     const char* close = std::strchr(p + 1, *p);
-    if (!close) return kErrorConfig;
+    if (!close) return kErrorConfiguration;
     value.assign(p + 1, close);
   } else {
     const char* end = std::strchr(p, ' ');
     value.assign(p, end ? end : p + std::strlen(p));
-    if (value.empty()) return kErrorConfig;
+    if (value.empty()) return kErrorConfiguration;
   }
   if (equal_ignoring_case(name, "COBDIR")) return 0;
-  return set_variable(name, value) == platform::kOk ? 0 : kErrorConfig;
+  return set_variable(name, value) == platform::kOk ? 0 : kErrorConfiguration;
 }
 
 enum class LineResult { kDone, kError, kUnknownKeyword };
@@ -91,7 +90,7 @@ LineResult apply_line(std::string line, const TunableTable& table, int* error) {
   // or the file's last line has none; a NUL before it hides it from the
   // C-string reading of the original line reader, with the same result.
   if (line.back() != '\n' || line.find('\0') != std::string::npos) {
-    *error = kErrorConfig;
+    *error = kErrorConfiguration;
     return LineResult::kError;
   }
   line.pop_back();
@@ -141,7 +140,7 @@ ConfigFileOutcome read_config_file(platform::Handle file, const TunableTable& ta
     bool report = tunable_flag("cobconfig_error_report", table, true);
     if (result == LineResult::kUnknownKeyword) {
       if (!report) continue;
-      error = kErrorConfig;
+      error = kErrorConfiguration;
     }
     if (report) return ConfigFileOutcome{error, number};
     return ConfigFileOutcome{};

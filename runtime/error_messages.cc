@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "platform/handle.h"
+#include "runtime/rt_error.h"
 
 namespace qx::rt {
 
 namespace {
 
-constexpr int kReaderNoMemory = 105;
 constexpr int kCacheSlots = 35;
 constexpr size_t kSlotSize = 81;
 
@@ -99,7 +99,7 @@ const char* from_message_file(int number) {
   slot[kSlotSize - 1] = '\0';
   if (rc == 0 && same_conversions(slot, kBuiltIn[number])) return slot[0] ? slot : nullptr;
   slot[0] = '\0';
-  if (rc == kReaderNoMemory && !s.told_no_memory) {
+  if (rc == kErrorNoMemory && !s.told_no_memory) {
     s.told_no_memory = true;
     static const char kLine[] = "rts32: Not enough memory for message\n";
     write_stderr(kLine, sizeof kLine - 1);

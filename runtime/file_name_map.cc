@@ -15,7 +15,6 @@ namespace qx::rt {
 namespace {
 
 constexpr uint16_t kEmpty = 0x8000;
-constexpr int kErrorNoMemory = 105;
 constexpr size_t kBuiltInNames = 8;
 
 char key_char(char c) { return c == '.' ? '_' : c; }

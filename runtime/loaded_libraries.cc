@@ -5,6 +5,7 @@
 #include "runtime/program_table.h"
 #include "runtime/registration.h"
 #include "runtime/resolvers.h"
+#include "runtime/rt_error.h"
 #include "runtime/switches.h"
 
 namespace qx::rt {
@@ -57,7 +58,7 @@ Resolution resolve_by_loading(ProgramName* name, uint32_t) {
     if (platform::load_library(file, &library.handle) != platform::kOk) {
       if (platform::library_file_on_search_path(file)) {
         r.status = ResolveStatus::kStop;
-        r.error = 174;
+        r.error = kErrorLibraryNotLoadable;
       }
       return r;
     }
@@ -70,7 +71,7 @@ Resolution resolve_by_loading(ProgramName* name, uint32_t) {
     if (kept->loaded_by_us) platform::free_library(kept->handle);
     kept->freed = true;
     r.status = ResolveStatus::kStop;
-    r.error = 198;
+    r.error = kErrorLoadFailure;
     return r;
   }
   r.status = ResolveStatus::kFound;

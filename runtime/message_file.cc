@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/input_file.h"
+#include "runtime/rt_error.h"
 #include "runtime/runtime_directory.h"
 
 namespace qx::rt {
@@ -13,7 +14,6 @@ namespace {
 constexpr int kFound = 0;
 constexpr int kNoFile = 2;
 constexpr int kNoMessage = 3;
-constexpr int kNoMemory = 105;
 // Longer lines cannot hold a message that fits a cache slot; reading them
 // stops there, so a file without line feeds costs no more than this.
 constexpr size_t kLineLimit = 1024;
@@ -78,7 +78,7 @@ int read_message_from_path(const std::string& path, int number, char* buffer, si
       }
     }
   } catch (const std::bad_alloc&) {
-    return kNoMemory;
+    return kErrorNoMemory;
   }
 }
 
@@ -87,7 +87,7 @@ int read_rts_message(const char* file, int number, char* buffer, size_t size) {
   try {
     path = find_in_runtime_directories(file ? file : "rts.msg");
   } catch (const std::bad_alloc&) {
-    return kNoMemory;
+    return kErrorNoMemory;
   }
   if (path.empty()) return kNoFile;
   return read_message_from_path(path, number, buffer, size);

@@ -6,6 +6,7 @@
 #include "runtime/program_table.h"
 #include "runtime/registration.h"
 #include "runtime/resolvers.h"
+#include "runtime/rt_error.h"
 
 namespace qx::rt {
 
@@ -28,7 +29,7 @@ Resolution resolve_call_number(ProgramName* name, uint32_t) {
     FindResult found = find_program(routine, kRequestNumber);
     if (!found.entry) {
       r.status = ResolveStatus::kStop;
-      r.error = 198;
+      r.error = kErrorLoadFailure;
       name->text = routine;
       return r;
     }
@@ -47,13 +48,13 @@ Resolution resolve_mapped_name(ProgramName* name, uint32_t) {
   int kind = map_file_name(name->text, false, true, &mapped);
   if (kind == kMapUnresolvable || mapped.names[0].empty()) {
     r.status = ResolveStatus::kStop;
-    r.error = 198;
+    r.error = kErrorLoadFailure;
     return r;
   }
   ProgramName rewritten;
   if (parse_program_name(mapped.names[0], &rewritten) != 0) {
     r.status = ResolveStatus::kStop;
-    r.error = 198;
+    r.error = kErrorLoadFailure;
     return r;
   }
   *name = rewritten;

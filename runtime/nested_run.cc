@@ -34,7 +34,7 @@ int run_nested(const std::string& name, int32_t* status) {
   while (current_activation() && current_activation() != saved_chain)
     pop_activation(current_activation());
   run_exit_procedures();
-  if (error == 173) error = 198;
+  if (error == kErrorProgramNotFound) error = kErrorLoadFailure;
   return error;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/path.h"
 #include "runtime/program_name.h"
 #include "runtime/program_table.h"
+#include "runtime/rt_error.h"
 #include "runtime/run_unit.h"
 
 namespace qx::rt {
@@ -64,7 +65,7 @@ Resolution resolve_in_table(ProgramName* name, uint32_t request) {
 }  // namespace
 
 int parse_program_name(const std::string& text, ProgramName* out) {
-  if (text.empty()) return 104;
+  if (text.empty()) return kErrorEmptyProgramName;
   out->text = text;
   if (text.size() == 1 && (static_cast<uint8_t>(text[0]) & 0x80)) {
     out->directory.clear();
@@ -76,7 +77,7 @@ int parse_program_name(const std::string& text, ProgramName* out) {
   out->directory = parts.drive + parts.directory;
   out->base = parts.name;
   out->extension = parts.extension;
-  return out->base.empty() && out->extension.empty() ? 104 : 0;
+  return out->base.empty() && out->extension.empty() ? kErrorEmptyProgramName : 0;
 }
 
 int register_resolver(Resolver resolver, uint32_t capability_mask, NameClass name_class,
@@ -87,7 +88,7 @@ int register_resolver(Resolver resolver, uint32_t capability_mask, NameClass nam
   try {
     list.insert(it, {resolver, capability_mask, name_class, priority});
   } catch (const std::bad_alloc&) {
-    return 105;
+    return kErrorNoMemory;
   }
   return 0;
 }
@@ -123,10 +124,10 @@ FindResult find_program(const std::string& text, uint32_t request) {
       }
     }
   } catch (const std::bad_alloc&) {
-    result.error = 105;  // no memory for an entry or a name
+    result.error = kErrorNoMemory;  // for an entry or a name
     return result;
   }
-  result.error = 173;
+  result.error = kErrorProgramNotFound;
   result.name = name.text;
   return result;
 }

@@ -20,8 +20,6 @@ namespace qx::rt {
 
 namespace {
 
-constexpr int kErrorNoMemory = 105;
-constexpr int kErrorBadParameter = 181;
 constexpr size_t kFileNameLimit = 260;
 constexpr size_t kExtraTextLimit = 264;
 constexpr size_t kLoadNameLimit = 261;
@@ -29,7 +27,10 @@ constexpr int32_t kTrapIoDefault = 100;
 
 // The API codes 1000-1011 and the errors they raise.
 constexpr int kApiFirst = 1000;
-constexpr int kApiErrors[] = {105, 181, 181, 181, 14, 105, 100, 25, 107, 181, 20, 118};
+constexpr int kApiErrors[] = {kErrorNoMemory,        kErrorBadParameter,  kErrorBadParameter,
+                              kErrorBadParameter,    14,                  kErrorNoMemory,
+                              kErrorFileOperation,   25,                  kErrorModuleNotLinked,
+                              kErrorBadParameter,    20,                  kErrorNameUndefined};
 constexpr int kApiLast = kApiFirst + static_cast<int>(sizeof kApiErrors / sizeof kApiErrors[0]) - 1;
 
 enum class Guard { kIdle, kReporting, kFailed };
@@ -186,8 +187,8 @@ void raise_load_error(int number, const char* name) {
   if (name && *name) {
     std::string cut(name);
     if (cut.size() > kLoadNameLimit) cut.resize(kLoadNameLimit);
-    int message = number == 118 || number == 119 ? kMsgSymbol
-                  : number == 107                ? kMsgMissingModule
+    int message = number == kErrorNameUndefined || number == kErrorSymbolNotFound ? kMsgSymbol
+                  : number == kErrorModuleNotLinked                               ? kMsgMissingModule
                                                  : kMsgLoadName;
     char buf[kFormatBufferSize];
     std::snprintf(buf, sizeof buf, message_text(message), cut.c_str());

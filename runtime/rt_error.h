@@ -15,6 +15,35 @@
 
 namespace qx::rt {
 
+// The run-time's error numbers, each under one name wherever it is raised,
+// returned or compared.
+enum RuntimeError : int32_t {
+  kErrorConfiguration = 79,         // a bad line in the configuration file
+  kErrorFileOperation = 100,        // a file operation the handler refuses
+  kErrorEmptyProgramName = 104,
+  kErrorNoMemory = 105,
+  kErrorModuleNotLinked = 107,      // named by its marker, such as "I_SHAREDMEM"
+  kErrorSignal11 = 114,             // invalid memory access
+  kErrorSignal4 = 115,              // illegal instruction
+  kErrorNameUndefined = 118,        // a shared-memory name or symbol not defined
+  kErrorSymbolNotFound = 119,
+  kErrorUnmatchedParenthesis = 155, // the command line's switch group
+  kErrorMemoryLimit = 157,          // no room: the memory limit or a full area
+  kErrorBadFileOperation = 161,
+  kErrorSignal8 = 162,              // arithmetic fault
+  kErrorSubsystem = 164,            // CBL_SUBSYSTEM misuse
+  kErrorProgramNotFound = 173,
+  kErrorLibraryNotLoadable = 174,
+  kErrorCancelActive = 177,         // CANCEL of an active program
+  kErrorChainNotAllowed = 179,
+  kErrorBadParameter = 181,
+  kErrorOperatorInput = 184,        // an answer that cannot be read from the operator
+  kErrorNameTooLong = 188,
+  kErrorLoadFailure = 198,
+  kErrorInternal = 200,             // internal logic error
+  kErrorNoRunUnit = 202,            // no run unit's shared area is attached
+};
+
 // A kind 3 ("Execution") error naming the current program's file.
 [[noreturn]] void raise_error(int number);
 

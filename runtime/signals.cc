@@ -14,9 +14,6 @@ namespace qx::rt {
 
 namespace {
 
-constexpr int kErrorSignal11 = 114;
-constexpr int kErrorSignal4 = 115;
-constexpr int kErrorSignal8 = 162;
 constexpr int32_t kExitSignal = -2;
 
 PriorityList g_handlers[platform::kMaxSignal + 1];

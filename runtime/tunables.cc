@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/environment.h"
+#include "runtime/rt_error.h"
 #include "runtime/run_unit.h"
 #include "runtime/switches.h"
 
@@ -14,8 +15,6 @@ namespace qx::rt {
 
 namespace {
 
-constexpr int kErrorConfig = 79;
-constexpr int kErrorNoMemory = 105;
 constexpr size_t kTextLimit = 255;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -96,11 +95,11 @@ std::map<const void*, std::unique_ptr<std::string>>& text_copies() {
 }
 
 int store_text(uint32_t* word, const char* value) {
-  if (*value != '"') return kErrorConfig;
+  if (*value != '"') return kErrorConfiguration;
   const char* last = std::strrchr(value + 1, '"');
-  if (!last) return kErrorConfig;
+  if (!last) return kErrorConfiguration;
   size_t length = static_cast<size_t>(last - (value + 1));
-  if (length >= kTextLimit) return kErrorConfig;
+  if (length >= kTextLimit) return kErrorConfiguration;
   try {
     auto copy = std::make_unique<std::string>(value + 1, length);
     const char* address = copy->c_str();
@@ -115,38 +114,38 @@ int store_text(uint32_t* word, const char* value) {
 int store_value(const ConfigRecord* record, uint32_t* word, const char* value, bool have_bit,
                 uint32_t bit) {
   uint32_t kind = record->type & kTunableKindMask;
-  if (have_bit && kind != kTunableBit) return kErrorConfig;
+  if (have_bit && kind != kTunableBit) return kErrorConfiguration;
   bool truth = false;
   uint32_t n = 0;
   switch (kind) {
     case kTunableInteger:
       if (!parse_number(value, &n) || n < record->minimum || n > record->maximum)
-        return kErrorConfig;
-      if (record->step != 0 && (n - record->minimum) % record->step != 0) return kErrorConfig;
+        return kErrorConfiguration;
+      if (record->step != 0 && (n - record->minimum) % record->step != 0) return kErrorConfiguration;
       *word = n;
       return 0;
     case kTunableBoolean:
-      if (!parse_truth(value, &truth)) return kErrorConfig;
+      if (!parse_truth(value, &truth)) return kErrorConfiguration;
       *word = truth ? record->step : 0;
       return 0;
     case kTunableText: return store_text(word, value);
     case kTunableBit:
       if (!have_bit || bit < record->minimum || bit > record->maximum || bit > 31 ||
           !parse_truth(value, &truth))
-        return kErrorConfig;
+        return kErrorConfiguration;
       *word = truth ? (*word | (1u << bit)) : (*word & ~(1u << bit));
       return 0;
     case kTunablePower:
       if (!parse_number(value, &n) || n < record->minimum || n > record->maximum ||
           !is_power_of(n, record->step))
-        return kErrorConfig;
+        return kErrorConfiguration;
       *word = n;
       return 0;
     case kTunableFlagMask:
-      if (!parse_truth(value, &truth)) return kErrorConfig;
+      if (!parse_truth(value, &truth)) return kErrorConfiguration;
       *word = truth ? (*word | record->step) : (*word & ~record->step);
       return 0;
-    default: return kErrorConfig;
+    default: return kErrorConfiguration;
   }
 }
 
@@ -175,22 +174,22 @@ int assign_tunable(const char* text, const TunableTable& table) {
   uint32_t index = 0, bit = 0;
   if (*p == '(') {
     ++p;
-    if (!parse_decimal(&p, &index) || *p != ')') return kErrorConfig;
+    if (!parse_decimal(&p, &index) || *p != ')') return kErrorConfiguration;
     ++p;
     have_index = true;
   }
   if (*p == ':') {
     ++p;
-    if (!parse_decimal(&p, &bit)) return kErrorConfig;
+    if (!parse_decimal(&p, &bit)) return kErrorConfiguration;
     have_bit = true;
   }
-  if (*p != '=') return kErrorConfig;
+  if (*p != '=') return kErrorConfiguration;
   std::string value = skip_spaces(p + 1);
 
   if (folds_names(table)) name = lower_ascii(name);
   const ConfigRecord* record = find_tunable(name.c_str(), table);
   if (!record) return 0;
-  if (have_index && (!(record->type & kTunableArray) || index > record->count)) return kErrorConfig;
+  if (have_index && (!(record->type & kTunableArray) || index > record->count)) return kErrorConfiguration;
   if (record->type & kTunableUpperCase) value = upper_ascii(value);
   return store_value(record, tunable_word(record, index), value.c_str(), have_bit, bit);
 }

@@ -57,7 +57,7 @@ void module_relay(uint16_t op, Fcd* fcd) {
 // Entries 4 and 9: sort files are served only once a sort has started,
 // which no program of this system does.
 void sort_files(uint16_t op, Fcd* fcd) {
-  if (op == kOpOpenOutput) rt::raise_error(100);
+  if (op == kOpOpenOutput) rt::raise_error(rt::kErrorFileOperation);
   set_status(*fcd, status9(161));
 }
 
@@ -68,7 +68,7 @@ const Handler kHandlers[10] = {
 
 void call_entry(int entry, uint16_t op, Fcd* fcd) {
   Handler h = kHandlers[entry];
-  if (!h) rt::raise_error(107);
+  if (!h) rt::raise_error(rt::kErrorModuleNotLinked);
   if (g_depth++ == 0) g_owner = current_program_key();
   h(op, fcd);
   --g_depth;
@@ -101,7 +101,7 @@ extern "C" int32_t EXTFH(const uint8_t* op_bytes, qx::fh::Fcd* fcd) {
     return 0;
   }
   if (op == kOpCloseAll) {
-    if (qx::load_be32(fcd->lock_owner) == 0) qx::rt::raise_error(161);
+    if (qx::load_be32(fcd->lock_owner) == 0) qx::rt::raise_error(qx::rt::kErrorBadFileOperation);
     call_entry(2, op, fcd);
     return 0;
   }

@@ -104,7 +104,7 @@ extern "C" int32_t qX_getrtsconf(const char* name, const uint8_t* type, uint8_t*
   const qx::rt::ConfigRecord* record = qx::rt::find_tunable(key);
   if (!record) return -1;
   uint32_t expected = qx::load_be32(type);
-  if ((expected & 0x3F) != (record->type & 0x3F)) return 79;
+  if ((expected & 0x3F) != (record->type & 0x3F)) return qx::rt::kErrorConfiguration;
   if ((record->type & 0x3F) == qx::rt::kTunableText) {
     const char* text = *static_cast<const char* const*>(record->value);
     size_t full = text ? std::strlen(text) : 0;

@@ -114,7 +114,7 @@ Outcome ls_open(uint8_t mode, Fcd* fcd) {
   if (fcd->open_mode != kClosed) return state(kStateAlreadyOpen);
   std::string name = fcd_file_name(*fcd);
   if (name.empty()) return error(104);
-  if (name.size() > 260) rt::raise_error(188);
+  if (name.size() > 260) rt::raise_error(rt::kErrorNameTooLong);
 
   rt::MappedFileName mapped;
   int kind = rt::map_file_name(name, (fcd->file_options & kFileMapFlag128) != 0,

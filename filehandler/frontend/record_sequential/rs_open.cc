@@ -39,7 +39,7 @@ Outcome rs_open(uint8_t second, Fcd* fcd) {
   if (mode > kOpenExtend) return error(161);
   std::string name = fcd_file_name(*fcd);
   if (name.empty()) return error(104);
-  if (name.size() > 260) rt::raise_error(188);
+  if (name.size() > 260) rt::raise_error(rt::kErrorNameTooLong);
   Suffix suffix;
   if (!take_suffix(&name, true, &suffix)) return error(4);
   uint32_t length = load_be16(fcd->max_record_length);

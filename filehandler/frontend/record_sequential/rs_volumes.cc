@@ -97,7 +97,7 @@ Outcome open_volume(RsFile& file, Fcd* fcd) {
   say(prompt);
   say(rt::message_text(20));
   std::string answer;
-  if (!g_answer(&answer)) rt::raise_error(184);
+  if (!g_answer(&answer)) rt::raise_error(rt::kErrorOperatorInput);
   std::string path = volume_path(answer, v.base_name);
 
   OpenRequest request;

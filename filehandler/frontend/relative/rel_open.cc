@@ -35,7 +35,7 @@ Outcome rel_open(uint8_t mode, Fcd* fcd) {
   fcd->file_options &= static_cast<uint8_t>(~kFileNotPresent);
   std::string name = fcd_file_name(*fcd);
   if (name.empty()) return error(104);
-  if (name.size() > 260) rt::raise_error(188);
+  if (name.size() > 260) rt::raise_error(rt::kErrorNameTooLong);
   Suffix suffix;
   if (!take_suffix(&name, false, &suffix)) return error(4);
   // A record length of 0 would make every slot a bare marker.
@@ -45,7 +45,7 @@ Outcome rel_open(uint8_t mode, Fcd* fcd) {
   uint8_t flags = open_lock_flags(*fcd, mode);
   uint8_t access = access_kind(*fcd);
   if (mode == kOpenExtend && (access == kRandomAccess || access == kDynamicAccess))
-    rt::raise_error(100);
+    rt::raise_error(rt::kErrorFileOperation);
 
   RelFile& file = new_file(fcd);
   file.record_length = length;

@@ -62,7 +62,7 @@ std::vector<DeclToken> declaration_tokens(Context& cx, const TokenList& words) {
   std::vector<DeclToken> out;
   out.reserve(words.size());
   for (const PpToken& w : words) {
-    DeclToken d{w.token_class, w.text, w.value, 0};
+    DeclToken d{w.token_class, w.text, static_cast<uint32_t>(w.value), 0};
     if (w.token_class == kTokenIdentifier) {
       d.code = find_keyword(cx, reinterpret_cast<const uint8_t*>(w.text.data()),
                             static_cast<int>(w.text.size()));

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstring>
 
 #include "tools/cvthdr/context.h"
@@ -12,10 +13,34 @@ void strip(std::string* s, char c) {
   if (!s->empty() && s->back() == c) s->pop_back();
 }
 
-void set_value(Context& cx, uint32_t value) {
+void set_value(Context& cx, uint64_t value, bool wide) {
   cx.token.token_class = kTokenValue;
-  std::memcpy(cx.token.text, &value, 4);
+  std::memcpy(cx.token.text, &value, 8);
+  cx.token.text[8] = wide ? 1 : 0;
   cx.token.length = 4;
+}
+
+bool ends_with(const std::string& s, const char* tail) {
+  size_t n = std::strlen(tail);
+  return s.size() > n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+// Removes the suffixes of an integer constant; true when one makes it a
+// 64-bit constant.
+bool strip_suffixes(std::string* s) {
+  for (const char* sized : {"i64", "i32", "i16", "i8"}) {
+    if (ends_with(*s, sized)) {
+      s->resize(s->size() - std::strlen(sized));
+      strip(s, 'u');
+      return sized[1] == '6';
+    }
+  }
+  int longs = 0;
+  for (int i = 0; i < 3 && !s->empty() && (s->back() == 'u' || s->back() == 'l'); ++i) {
+    if (s->back() == 'l') ++longs;
+    s->pop_back();
+  }
+  return longs >= 2;
 }
 
 }  // namespace
@@ -23,10 +48,8 @@ void set_value(Context& cx, uint32_t value) {
 NumberValue convert_number(const std::string& original) {
   NumberValue r{0, kFormDecimal, false, false, original};
   std::string& s = r.text;
-  strip(&s, 'u');
-  strip(&s, 'l');
-  strip(&s, 'u');
-  uint32_t base = 10;
+  bool long_long = strip_suffixes(&s);
+  uint64_t base = 10;
   size_t start = 0;
   if (s.size() >= 2 && s[0] == '0' && s[1] == 'x') {
     base = 16;
@@ -47,11 +70,13 @@ NumberValue convert_number(const std::string& original) {
       r.form = kFormFloating;
       break;
     }
-    uint32_t digit = (c >= '0' && c <= '9') ? static_cast<uint32_t>(c - '0')
-                                            : static_cast<uint32_t>(static_cast<uint8_t>(c) - 87);
-    r.value = r.value * base + digit;
+    uint64_t digit = (c >= '0' && c <= '9') ? static_cast<uint64_t>(c - '0')
+                                            : static_cast<uint64_t>(static_cast<uint8_t>(c) - 87);
+    if (r.value64 > (UINT64_MAX - digit) / base) r.too_long = true;
+    r.value64 = r.value64 * base + digit;
   }
-  r.too_long = s.size() > 10;
+  r.value = static_cast<uint32_t>(r.value64);
+  r.wide = !r.floating && (long_long || r.value64 > UINT32_MAX);
   return r;
 }
 
@@ -79,20 +104,24 @@ void convert_current_token(Context& cx) {
       return;
     }
     if (n.too_long) report_message(cx, 64, &n.text);
-    set_value(cx, n.value);
+    set_value(cx, n.value64, n.wide);
   } else if (t.token_class == kTokenCharacter) {
     t.form = t.length > 0 && t.text[0] == 'L' ? kFormWideCharacter : kFormCharacter;
-    set_value(cx, character_value(t.text, t.length));
+    set_value(cx, character_value(t.text, t.length), false);
   } else if (t.token_class != kTokenValue) {
     t.form = kFormNone;
-    set_value(cx, 0);
+    set_value(cx, 0, false);
   }
 }
 
-uint32_t token_value(Context& cx) {
-  uint32_t value;
-  std::memcpy(&value, cx.token.text, 4);
+uint32_t token_value(Context& cx) { return static_cast<uint32_t>(token_value64(cx)); }
+
+uint64_t token_value64(Context& cx) {
+  uint64_t value;
+  std::memcpy(&value, cx.token.text, 8);
   return value;
 }
+
+bool token_wide(Context& cx) { return cx.token.text[8] != 0; }
 
 }  // namespace qx::cvthdr

@@ -69,13 +69,12 @@ ConstantValue single_token_value(Context& cx, const PpToken& t) {
       while (!v.text.empty() && (v.text.back() == 'l' || v.text.back() == 'f')) v.text.pop_back();
     } else if (n.form == kFormHexadecimal && cx.options.hexadecimal) {
       v.form = ConstantValue::kHexadecimal;
-      std::string digits = t.text.substr(2);
-      while (!digits.empty() && (digits.back() == 'u' || digits.back() == 'l')) digits.pop_back();
+      std::string digits = n.text.substr(2);  // the suffixes gone
       if (digits.size() % 2) digits = "0" + digits;
       v.text = digits;
     } else {
       v.form = ConstantValue::kDecimal;
-      v.text = std::to_string(n.value);
+      v.text = std::to_string(n.value64);
     }
   }
   return v;
@@ -201,7 +200,7 @@ ConstantValue constant_value(Context& cx, const std::string& name, const Macro& 
   convert_operands(cx, tokens, true);
   ConstantValue v;
   v.form = ConstantValue::kDecimal;
-  v.text = std::to_string(evaluate_expression(cx, tokens));
+  v.text = std::to_string(evaluate_wide_expression(cx, tokens));
   return v;
 }
 

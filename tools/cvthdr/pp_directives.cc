@@ -341,7 +341,7 @@ bool condition_value(Context& cx, TokenList line) {
     report_message(cx, 69);
     return false;
   }
-  return evaluate_expression(cx, line) != 0;
+  return evaluate_wide_expression(cx, line) != 0;
 }
 
 void handle_directive(Context& cx) {

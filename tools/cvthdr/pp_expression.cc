@@ -23,7 +23,8 @@ void convert_token(Context& cx, PpToken& t) {
     t.token_class = kTokenFloating;
   } else {
     t.token_class = kTokenValue;
-    t.value = token_value(cx);
+    t.value = token_value64(cx);
+    t.wide = token_wide(cx);
   }
   cx.token = saved;
 }
@@ -42,13 +43,108 @@ int token_bytes(const TokenList& line) {
   return bytes;
 }
 
+// A value of an expression: 32 bits unless a 64-bit constant (or a cast
+// to an eight-byte integer type) takes part, as C widens int to long long.
+struct Value {
+  uint64_t v = 0;
+  bool wide = false;
+};
+
+Value narrow(uint32_t v) { return Value{v, false}; }
+
+int64_t to_signed64(uint64_t v) {
+  int64_t s;
+  std::memcpy(&s, &v, sizeof s);
+  return s;
+}
+
+uint32_t apply32(const std::string& op, uint32_t a, uint32_t b) {
+  int32_t sa = to_signed(a), sb = to_signed(b);
+  if (op == "*") return a * b;
+  if (op == "/" || op == "%") {
+    if (b == 0) return a;
+    if (sa == INT32_MIN && sb == -1) return op == "/" ? a : 0u;  // wraps
+    return static_cast<uint32_t>(op == "/" ? sa / sb : sa % sb);
+  }
+  if (op == "+") return a + b;
+  if (op == "-") return a - b;
+  if (op == "<<" || op == ">>") {
+    if (sb >= 32) return 0;
+    if (sb <= 0) return a;
+    if (op == "<<") return a << sb;
+    int64_t v = sa;
+    for (int i = 0; i < sb; ++i) v /= 2;  // each halving rounds toward zero
+    return static_cast<uint32_t>(static_cast<int32_t>(v));
+  }
+  if (op == "<") return sa < sb;
+  if (op == ">") return sa > sb;
+  if (op == "<=") return sa <= sb;
+  if (op == ">=") return sa >= sb;
+  if (op == "==") return a == b;
+  if (op == "!=") return a != b;
+  if (op == "&") return a & b;
+  if (op == "^") return a ^ b;
+  if (op == "|") return a | b;
+  if (op == "&&") return a != 0 && b != 0;
+  return a != 0 || b != 0;  // "||"
+}
+
+// The same operators in 64 bits; comparisons and logical operators give
+// a 32-bit 0 or 1.
+Value apply64(const std::string& op, uint64_t a, uint64_t b) {
+  int64_t sa = to_signed64(a), sb = to_signed64(b);
+  auto wide = [](uint64_t v) { return Value{v, true}; };
+  if (op == "*") return wide(a * b);
+  if (op == "/" || op == "%") {
+    if (b == 0) return wide(a);
+    if (sa == INT64_MIN && sb == -1) return wide(op == "/" ? a : 0u);
+    return wide(static_cast<uint64_t>(op == "/" ? sa / sb : sa % sb));
+  }
+  if (op == "+") return wide(a + b);
+  if (op == "-") return wide(a - b);
+  if (op == "<<" || op == ">>") {
+    if (sb >= 64) return wide(0);
+    if (sb <= 0) return wide(a);
+    if (op == "<<") return wide(a << sb);
+    int64_t v = sa;
+    for (int i = 0; i < sb; ++i) v /= 2;
+    return wide(static_cast<uint64_t>(v));
+  }
+  if (op == "<") return narrow(sa < sb);
+  if (op == ">") return narrow(sa > sb);
+  if (op == "<=") return narrow(sa <= sb);
+  if (op == ">=") return narrow(sa >= sb);
+  if (op == "==") return narrow(a == b);
+  if (op == "!=") return narrow(a != b);
+  if (op == "&") return wide(a & b);
+  if (op == "^") return wide(a ^ b);
+  if (op == "|") return wide(a | b);
+  if (op == "&&") return narrow(a != 0 && b != 0);
+  return narrow(a != 0 || b != 0);  // "||"
+}
+
+// A 32-bit value widened as its signed value, for an operation with a
+// 64-bit one.
+uint64_t widened(const Value& x) {
+  return x.wide ? x.v : static_cast<uint64_t>(static_cast<int64_t>(to_signed(static_cast<uint32_t>(x.v))));
+}
+
+Value apply(const std::string& op, const Value& a, const Value& b) {
+  if (!a.wide && !b.wide)
+    return narrow(apply32(op, static_cast<uint32_t>(a.v), static_cast<uint32_t>(b.v)));
+  // The shift count does not widen the value shifted.
+  if ((op == "<<" || op == ">>") && !a.wide)
+    return narrow(apply32(op, static_cast<uint32_t>(a.v), static_cast<uint32_t>(widened(b))));
+  return apply64(op, widened(a), widened(b));
+}
+
 class Evaluator {
  public:
   Evaluator(Context& cx, const TokenList& tokens) : cx(cx), t_(tokens) {}
 
-  int32_t run() {
+  int64_t run() {
     if (t_.empty()) return 0;
-    return to_signed(conditional());
+    return to_signed64(widened(conditional()));
   }
 
  private:
@@ -63,8 +159,8 @@ class Evaluator {
            t_[p_].text == text;
   }
 
-  uint32_t conditional() {
-    uint32_t c = binary(1);
+  Value conditional() {
+    Value c = binary(1);
     if (at_operator("?")) {
       ++p_;
       conditional();
@@ -90,48 +186,17 @@ class Evaluator {
     return 0;
   }
 
-  uint32_t binary(int min_prio) {
-    uint32_t left = unary();
+  Value binary(int min_prio) {
+    Value left = unary();
     for (;;) {
       if (p_ >= t_.size()) return left;
       int prio = priority(t_[p_]);
       if (prio == 0 || prio < min_prio) return left;
       std::string op = t_[p_].text;
       ++p_;
-      uint32_t right = binary(prio + 1);
+      Value right = binary(prio + 1);
       left = apply(op, left, right);
     }
-  }
-
-  static uint32_t apply(const std::string& op, uint32_t a, uint32_t b) {
-    int32_t sa = to_signed(a), sb = to_signed(b);
-    if (op == "*") return a * b;
-    if (op == "/" || op == "%") {
-      if (b == 0) return a;
-      if (sa == INT32_MIN && sb == -1) return op == "/" ? a : 0u;  // wraps
-      return static_cast<uint32_t>(op == "/" ? sa / sb : sa % sb);
-    }
-    if (op == "+") return a + b;
-    if (op == "-") return a - b;
-    if (op == "<<" || op == ">>") {
-      if (sb >= 32) return 0;
-      if (sb <= 0) return a;
-      if (op == "<<") return a << sb;
-      int64_t v = sa;
-      for (int i = 0; i < sb; ++i) v /= 2;  // each halving rounds toward zero
-      return static_cast<uint32_t>(static_cast<int32_t>(v));
-    }
-    if (op == "<") return sa < sb;
-    if (op == ">") return sa > sb;
-    if (op == "<=") return sa <= sb;
-    if (op == ">=") return sa >= sb;
-    if (op == "==") return a == b;
-    if (op == "!=") return a != b;
-    if (op == "&") return a & b;
-    if (op == "^") return a ^ b;
-    if (op == "|") return a | b;
-    if (op == "&&") return a != 0 && b != 0;
-    return a != 0 || b != 0;  // "||"
   }
 
   // A parenthesised type name whose first word is at `from` (after the
@@ -156,21 +221,24 @@ class Evaluator {
     }
   }
 
-  uint32_t unary() {
-    if (p_ >= t_.size()) return 0;
+  Value unary() {
+    if (p_ >= t_.size()) return Value{};
     const PpToken& k = t_[p_];
     if (k.token_class == kTokenOperator) {
       if (k.text == "!") {
         ++p_;
-        return unary() == 0;
+        Value x = unary();
+        return narrow(x.v == 0);
       }
       if (k.text == "-") {
         ++p_;
-        return 0u - unary();
+        Value x = unary();
+        return x.wide ? Value{0u - x.v, true} : narrow(0u - static_cast<uint32_t>(x.v));
       }
       if (k.text == "~") {
         ++p_;
-        return ~unary();
+        Value x = unary();
+        return x.wide ? Value{~x.v, true} : narrow(~static_cast<uint32_t>(x.v));
       }
       if (k.text == "+" || k.text == "&" || k.text == "*" || k.text == "++" || k.text == "--") {
         ++p_;
@@ -184,34 +252,43 @@ class Evaluator {
         TokenList words(t_.begin() + static_cast<long>(p_ + 1), t_.begin() + static_cast<long>(close));
         p_ = close + 1;
         int size = type_name_size(cx, words);
-        return size < 0 ? 0u : static_cast<uint32_t>(size);
+        return narrow(size < 0 ? 0u : static_cast<uint32_t>(size));
       }
       // The operand's type: integer expressions are int.
       unary();
-      return cx.types.size(kInt);
+      return narrow(cx.types.size(kInt));
     }
     if (at("(")) {
       size_t close;
       if (type_name_ahead(p_ + 1, &close)) {  // a cast
+        bool to_wide = false;
+        if (close - (p_ + 1) >= 1) {
+          TokenList words(t_.begin() + static_cast<long>(p_ + 1), t_.begin() + static_cast<long>(close));
+          bool floating = false;
+          for (const PpToken& w : words) floating = floating || w.text == "double" || w.text == "float";
+          to_wide = !floating && type_name_size(cx, words) == 8;
+        }
         p_ = close + 1;
-        return unary();
+        Value x = unary();
+        if (to_wide && !x.wide) x = Value{widened(x), true};
+        return x;
       }
       ++p_;
-      uint32_t v = conditional();
+      Value v = conditional();
       if (at(")")) ++p_;
       return postfix(v);
     }
     ++p_;
-    uint32_t v = 0;
+    Value v;
     if (k.token_class == kTokenValue) {
-      v = k.value;
+      v = k.wide ? Value{k.value, true} : narrow(static_cast<uint32_t>(k.value));
     } else if (k.token_class == kTokenFloating) {
       report_message(cx, 59);
     }
     return postfix(v);
   }
 
-  uint32_t postfix(uint32_t v) {
+  Value postfix(Value v) {
     for (;;) {
       if (at_operator(".") || at_operator("->")) {
         p_ += 2;  // the operator and the member name (already a value)
@@ -289,12 +366,16 @@ bool parentheses_balance(const TokenList& line) {
   return depth == 0;
 }
 
-int32_t evaluate_expression(Context& cx, const TokenList& line) {
+int64_t evaluate_wide_expression(Context& cx, const TokenList& line) {
   if (token_bytes(line) > kExpressionBytes) {
     report_message(cx, 60);
     return 0;
   }
   return Evaluator(cx, line).run();
+}
+
+int32_t evaluate_expression(Context& cx, const TokenList& line) {
+  return to_signed(static_cast<uint32_t>(static_cast<uint64_t>(evaluate_wide_expression(cx, line))));
 }
 
 }  // namespace qx::cvthdr

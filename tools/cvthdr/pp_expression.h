@@ -37,6 +37,12 @@ bool parentheses_balance(const TokenList& line);
 // gives message 60 and the value 0.
 int32_t evaluate_expression(Context& cx, const TokenList& line);
 
+// The same value with 64-bit constants kept whole: operations take 32 bits
+// unless an operand is a 64-bit constant (an "ll" or "i64" suffix, a value
+// past 32 bits, or a cast to an eight-byte integer type), as C widens int
+// to long long; a 32-bit result is given sign-extended.
+int64_t evaluate_wide_expression(Context& cx, const TokenList& line);
+
 // An expression of more than this many bytes of tokens (a class byte, a
 // length byte and the text, or the 4-byte value) gives message 60 and the
 // value 0.

@@ -14,7 +14,8 @@ namespace qx::cvthdr {
 struct PpToken {
   uint8_t token_class = kTokenOther;
   std::string text;
-  uint32_t value = 0;  // class kTokenValue
+  uint64_t value = 0;  // class kTokenValue
+  bool wide = false;   // a 64-bit constant
 };
 
 using TokenList = std::vector<PpToken>;

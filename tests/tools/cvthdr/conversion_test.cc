@@ -24,7 +24,7 @@ TEST(NumberConversion, TableOfNumbers) {
       {"0x1ful", 31, kFormHexadecimal}, {"017", 15, kFormOctal},   {"08", 8, kFormOctal},
       {"0", 0, kFormOctal},             {"100", 100, kFormDecimal}, {"10lu", 10, kFormDecimal},
       {"0xff", 255, kFormHexadecimal},  {"0xffffffff", 0xFFFFFFFFu, kFormHexadecimal},
-      {"4294967297", 1, kFormDecimal},  // wraps in 32 bits
+      {"4294967297", 1, kFormDecimal},  // its low 32 bits (the whole value below)
   };
   for (const Case& c : cases) {
     NumberValue n = convert_number(c.text);
@@ -38,7 +38,29 @@ TEST(NumberConversion, TableOfNumbers) {
     EXPECT_TRUE(n.floating) << text;
     EXPECT_EQ(n.form, kFormFloating) << text;
   }
-  EXPECT_TRUE(convert_number("12345678901").too_long);
+  // Suffixes in any order and case of writing, and 64-bit constants whole.
+  struct Wide {
+    const char* text;
+    uint64_t value;
+    bool wide;
+  } wide[] = {
+      {"1ull", 1, true},          {"1llu", 1, true},
+      {"1ll", 1, true},           {"1i64", 1, true},
+      {"1ui64", 1, true},         {"0x10i32", 16, false},
+      {"7lu", 7, false},          {"4294967297", 4294967297ull, true},
+      {"0xffffffffffffffffull", 0xFFFFFFFFFFFFFFFFull, true},
+      {"18446744073709551615", 18446744073709551615ull, true},
+      {"0x8000000000000000", 0x8000000000000000ull, true},
+  };
+  for (const Wide& w : wide) {
+    NumberValue n = convert_number(w.text);
+    EXPECT_EQ(n.value64, w.value) << w.text;
+    EXPECT_EQ(n.value, static_cast<uint32_t>(w.value)) << w.text;
+    EXPECT_EQ(n.wide, w.wide) << w.text;
+    EXPECT_FALSE(n.too_long) << w.text;
+  }
+  EXPECT_TRUE(convert_number("18446744073709551616").too_long);
+  EXPECT_FALSE(convert_number("12345678901").too_long);
 }
 
 class TokenValues : public ConverterTest {
@@ -86,9 +108,14 @@ TEST_F(TokenValues, NumbersBecomeValuesAndFloatsKeepTheirText) {
   EXPECT_EQ(out, "");
 }
 
-TEST_F(TokenValues, ANumberOfMoreThanTenCharactersIsReported) {
+TEST_F(TokenValues, ANumberPast64BitsIsReported) {
   EXPECT_EQ(first_value("12345678901\n"), static_cast<uint32_t>(12345678901ull));
-  EXPECT_NE(out.find("12345678901"), std::string::npos) << out;
+  EXPECT_EQ(token_value64(cx), 12345678901ull);
+  EXPECT_TRUE(token_wide(cx));
+  EXPECT_EQ(out, "");
+  first_value("123456789012345678901\n");
+  EXPECT_NE(out.find("Number 123456789012345678901 does not fit in 64 bits"), std::string::npos)
+      << out;
 }
 
 class Keywords : public ConverterTest {

@@ -21,6 +21,21 @@ class Macros : public PreprocessorTest {
   }
 };
 
+TEST_F(Macros, SixtyFourBitConstantsKeepTheirValues) {
+  EXPECT_EQ(convert("#define U1 1ULL\n#define L1 1LL\n#define SH (1ULL << 40)\n"
+                    "#define I64 (1i64 << 32)\n#define NEG (-1LL)\n#define MIX (0x100000000 + 1)\n"
+                    "#define N32 (1 << 31)\n#define BIG 18446744073709551615\n",
+                    "-h"),
+            (Lines{"       78  U1                value           1.",
+                   "       78  L1                value           1.",
+                   "       78  SH                value 1099511627776.",
+                   "       78  I64               value  4294967296.",
+                   "       78  NEG               value          -1.",
+                   "       78  MIX               value  4294967297.",
+                   "       78  N32               value -2147483648.",
+                   "       78  BIG               value 18446744073709551615."}));
+}
+
 TEST_F(Macros, ConstantLinesOfNewMacros) {
   struct Case {
     const char* header;

@@ -12,7 +12,7 @@ struct Context;
 
 // The buffer's limit in bytes (a class byte, a length byte and the text per
 // token).
-constexpr int kDeclarationBufferLength = 9998;
+constexpr int kDeclarationBufferLength = 1 << 20;
 
 // Collector states.
 enum CollectorState : uint8_t {

@@ -71,7 +71,7 @@ void read_declarator(Context& cx, Declarator& d, bool inner) {
       // Bounds after the second are dropped from the copy file but still
       // count in the size.
       Derivation a = derivation(kDeriveArray);
-      a.bound = static_cast<uint16_t>(v);
+      a.bound = static_cast<uint32_t>(v);
       a.dropped = ++bounds > 2;
       suffixes.push_back(a);
       continue;
@@ -141,12 +141,12 @@ TypeDesc complete(Context& cx, const TypeDesc& base, const Declarator& d) {
           if (t.dimensions < 2) t.bound[t.dimensions++] = base.bound[k];
       }
       uint8_t dims = t.dimensions;
-      uint16_t b0 = t.bound[0], b1 = t.bound[1];
+      uint32_t b0 = t.bound[0], b1 = t.bound[1];
       t = element;
       t.dimensions = dims;
       t.bound[0] = b0;
       t.bound[1] = b1;
-      t.size = static_cast<uint16_t>(element.size * count);
+      t.size = static_cast<uint32_t>(element.size * count);
       return t;
     }
     case kDeriveFunction: {

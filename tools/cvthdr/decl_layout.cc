@@ -19,7 +19,7 @@ uint8_t largest_table_alignment(Context& cx) {
 
 // The unit a bit-field of type `t` is placed in: its declared type's size
 // (an int for a type that cannot hold bits).
-uint16_t unit_size_of(Context& cx, const TypeDesc& t) {
+uint32_t unit_size_of(Context& cx, const TypeDesc& t) {
   return t.size == 1 || t.size == 2 || t.size == 4 ? t.size : cx.types.size(kInt);
 }
 
@@ -29,25 +29,25 @@ uint8_t unit_alignment_of(Context& cx, const TypeDesc& t) {
 }
 
 // In a union a bit-field takes the bytes its bits need, to its alignment.
-uint16_t union_field_size(Context& cx, const TypeDesc& t, int width) {
-  return std::min<uint16_t>(unit_size_of(cx, t), static_cast<uint16_t>(round_up(
+uint32_t union_field_size(Context& cx, const TypeDesc& t, int width) {
+  return std::min<uint32_t>(unit_size_of(cx, t), static_cast<uint32_t>(round_up(
                                                      (width + 7) / 8, unit_alignment_of(cx, t))));
 }
 
 // Room that no member is written for (unnamed members, alignment a
 // zero-width bit-field asks), `size` bytes at `align`: padding before the
 // next member.
-void reserve_unnamed(LayoutState& layout, uint8_t align, uint16_t size) {
+void reserve_unnamed(LayoutState& layout, uint8_t align, uint32_t size) {
   uint32_t start = layout.offset + layout.pending_pad;
-  layout.pending_pad = static_cast<uint16_t>(layout.pending_pad + (round_up(start, align) - start) + size);
+  layout.pending_pad = static_cast<uint32_t>(layout.pending_pad + (round_up(start, align) - start) + size);
   layout.alignment = std::max(layout.alignment, align);
 }
 
 // True when a field of `width` bits in units of `unit` bytes shares the
 // unit a structure has open.
-bool fits_open_unit(const LayoutState& layout, int width, uint16_t unit) {
+bool fits_open_unit(const LayoutState& layout, int width, uint32_t unit) {
   return layout.bits >= 0 && width > 0 && layout.unit_size == unit &&
-         layout.bits + width <= unit * 8;
+         layout.bits + width <= static_cast<int>(unit * 8);
 }
 
 }  // namespace
@@ -83,9 +83,9 @@ uint8_t member_alignment(Context& cx, const TypeDesc& t) {
 void place_member(Context& cx, Aggregate& a, LayoutState& layout, Member& m, int width) {
   bool is_union = a.cls == kClassUnion;
   uint8_t align = member_alignment(cx, m.type);
-  uint16_t size = m.type.size;
+  uint32_t size = m.type.size;
   if (width >= 0) {
-    uint16_t unit = unit_size_of(cx, m.type);
+    uint32_t unit = unit_size_of(cx, m.type);
     align = unit_alignment_of(cx, m.type);
     m.type.cls = kClassBitField;
     m.type.dimensions = static_cast<uint8_t>(width);
@@ -95,7 +95,7 @@ void place_member(Context& cx, Aggregate& a, LayoutState& layout, Member& m, int
       m.unit_first = layout.unit_member;
       m.type.size = 0;
       m.type.alignment = 1;
-      m.offset = static_cast<uint16_t>(layout.offset - unit);
+      m.offset = static_cast<uint32_t>(layout.offset - unit);
       layout.bits += width;
       a.members.push_back(m);
       return;
@@ -110,8 +110,8 @@ void place_member(Context& cx, Aggregate& a, LayoutState& layout, Member& m, int
     layout.largest = std::max(layout.largest, size);
   } else {
     uint32_t at = round_up(layout.offset + layout.pending_pad, align);
-    m.pad_before = static_cast<uint16_t>(at - layout.offset);
-    m.offset = static_cast<uint16_t>(at);
+    m.pad_before = static_cast<uint32_t>(at - layout.offset);
+    m.offset = static_cast<uint32_t>(at);
     layout.offset = at + size;
     layout.pending_pad = 0;
     layout.largest = std::max(layout.largest, size);
@@ -132,7 +132,7 @@ void place_unnamed(Context& cx, Aggregate& a, LayoutState& layout, const TypeDes
   // member) takes room: "int;" declares nothing.
   if (width < 0 && t.cls != kClassStruct && t.cls != kClassUnion) return;
   if (a.cls == kClassUnion) {
-    uint16_t size = width < 0 ? t.size : width == 0 ? 0 : union_field_size(cx, t, width);
+    uint32_t size = width < 0 ? t.size : width == 0 ? 0 : union_field_size(cx, t, width);
     if (width > 0) layout.alignment = std::max(layout.alignment, unit_alignment_of(cx, t));
     layout.largest = std::max(layout.largest, size);
     return;
@@ -146,7 +146,7 @@ void place_unnamed(Context& cx, Aggregate& a, LayoutState& layout, const TypeDes
     return;
   }
   if (width > 0) {
-    uint16_t unit = unit_size_of(cx, t);
+    uint32_t unit = unit_size_of(cx, t);
     if (fits_open_unit(layout, width, unit)) {
       layout.bits += width;
       return;
@@ -169,14 +169,14 @@ void place_flexible_member(Context& cx, LayoutState& layout, const TypeDesc& ele
 void finish_layout(Aggregate& a, LayoutState& layout) {
   a.alignment = std::max<uint8_t>(1, layout.alignment);
   if (a.cls == kClassUnion) {
-    a.size = static_cast<uint16_t>(round_up(layout.largest, a.alignment));
-    for (Member& m : a.members) m.pad_after = static_cast<uint16_t>(a.size - m.type.size);
+    a.size = static_cast<uint32_t>(round_up(layout.largest, a.alignment));
+    for (Member& m : a.members) m.pad_after = static_cast<uint32_t>(a.size - m.type.size);
     a.trailing_pad = 0;
     return;
   }
   uint32_t end = layout.offset + layout.pending_pad;
-  a.size = static_cast<uint16_t>(round_up(end, a.alignment));
-  a.trailing_pad = static_cast<uint16_t>(a.size - layout.offset);
+  a.size = static_cast<uint32_t>(round_up(end, a.alignment));
+  a.trailing_pad = static_cast<uint32_t>(a.size - layout.offset);
 }
 
 }  // namespace qx::cvthdr

@@ -17,12 +17,12 @@ struct Context;
 
 struct LayoutState {
   uint32_t offset = 0;
-  uint16_t largest = 0;     // largest member size
+  uint32_t largest = 0;     // largest member size
   uint8_t alignment = 1;    // largest member alignment
   int bits = -1;            // bits used in the open bit-field unit; -1 none
-  uint16_t unit_size = 0;   // the size of the open unit's type
+  uint32_t unit_size = 0;   // the size of the open unit's type
   int unit_member = -1;     // the member that opened that unit
-  uint16_t pending_pad = 0; // bytes of unnamed members before the next member
+  uint32_t pending_pad = 0; // bytes of unnamed members before the next member
 };
 
 // Sets a basic type's class, size and alignment from the type table.

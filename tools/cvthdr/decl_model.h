@@ -57,11 +57,11 @@ struct TypeDesc {
   uint8_t basic = kBasicNone;
   uint8_t target = kTargetBase;
   uint8_t convention = 0;
-  uint16_t base_size = 0;
-  uint16_t size = 0;
+  uint32_t base_size = 0;
+  uint32_t size = 0;
   uint8_t alignment = 1;
   uint8_t dimensions = 0;  // for a bit-field: its width
-  uint16_t bound[2] = {0, 0};
+  uint32_t bound[2] = {0, 0};
   int type_ref = -1;        // the aggregate record of a named structure, union or enumeration
   std::string type_name;    // the converted typedef name the type was written with
   uint8_t pointers = 0;     // pointer levels of the declarator
@@ -73,9 +73,9 @@ struct Member {
   TypeDesc type;
   std::string c_name;
   std::string cobol_name;
-  uint16_t offset = 0;
-  uint16_t pad_before = 0;
-  uint16_t pad_after = 0;   // a union member: the union's size less its own
+  uint32_t offset = 0;
+  uint32_t pad_before = 0;
+  uint32_t pad_after = 0;   // a union member: the union's size less its own
   bool shares_unit = false; // a bit-field in the unit of an earlier one
   int unit_first = -1;      // the member that opened the bit-field unit
 };
@@ -93,9 +93,9 @@ struct Aggregate {
   std::string cobol_tag;
   bool defined = false;
   bool being_defined = false;
-  uint16_t size = 0;
+  uint32_t size = 0;
   uint8_t alignment = 1;
-  uint16_t trailing_pad = 0;
+  uint32_t trailing_pad = 0;
   uint32_t owner_id = 0;     // the owner number of its members' names
   std::vector<Member> members;
   std::vector<Enumerator> enumerators;

@@ -47,7 +47,7 @@ enum DerivationKind : uint8_t { kDerivePointer, kDeriveArray, kDeriveFunction };
 
 struct Derivation {
   DerivationKind kind = kDerivePointer;
-  uint16_t bound = 0;
+  uint32_t bound = 0;
   bool near_pointer = false;
   bool in_parentheses = false;
   std::vector<TypeDesc> parameters;  // a function's parameters

@@ -160,7 +160,14 @@ int32_t run_converter(Context& cx) {
         break;
       convert_open_file(cx);
     }
-    if (!stopping(cx)) finish(cx);
+    if (!stopping(cx)) {
+      finish(cx);
+    } else if (cx.output.main.open) {
+      // A run that a limit or a missing file stopped still ends its copy
+      // file as a complete program.
+      cx.output.current = &cx.output.main;
+      write_epilogue(cx);
+    }
   }
   close_everything(cx);
   return cx.return_code;

@@ -90,7 +90,7 @@ void put_enum_without_name(Context& cx) {
 void emit_members(Context& cx, const Aggregate& a, int level, const std::string& c_name,
                   bool type_level);
 
-void put_filler(Context& cx, int level, uint16_t bytes) {
+void put_filler(Context& cx, int level, uint32_t bytes) {
   put_level_and_name(cx, level, "filler");
   put_first_clause(cx, "pic x(" + number(bytes) + ").");
   write_line(cx);

@@ -8,7 +8,7 @@ namespace qx::cvthdr {
 struct Context;
 
 constexpr int kExpansionPasses = 6;
-constexpr int kArgumentAreaLength = 792;  // bytes: class, length and text per token
+constexpr int kArgumentAreaLength = 1 << 16;  // bytes: class, length and text per token
 constexpr int kJoinedStringLength = 400;
 // A line that grows past this many tokens is left unexpanded (message 20).
 constexpr int kExpandedLineTokens = 100000;

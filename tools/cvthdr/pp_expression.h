@@ -46,7 +46,7 @@ int64_t evaluate_wide_expression(Context& cx, const TokenList& line);
 // An expression of more than this many bytes of tokens (a class byte, a
 // length byte and the text, or the 4-byte value) gives message 60 and the
 // value 0.
-constexpr int kExpressionBytes = 800;
+constexpr int kExpressionBytes = 1 << 16;
 
 // The size of the type named by `words` (a type name for sizeof and casts:
 // specifiers and an abstract declarator, as the declaration parser reads

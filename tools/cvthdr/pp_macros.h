@@ -25,9 +25,9 @@ enum MacroKind : uint8_t {
   kMacroTooLong = 14,
 };
 
-constexpr int kMacroParameters = 10;
+constexpr int kMacroParameters = 127;
 constexpr int kParameterCompareLength = 32;
-constexpr int kMacroBodyLength = 350;  // bytes: class, length and text per token
+constexpr int kMacroBodyLength = 1 << 16; // bytes: class, length and text per token
 
 struct Macro {
   uint8_t kind = kMacroEmpty;

@@ -7,6 +7,7 @@
 #include "tests/tools/cvthdr/copy_file_run.h"
 #include "tools/cvthdr/decl_model.h"
 #include "tools/cvthdr/pp_directives.h"
+#include "tools/cvthdr/pp_expression.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST_F(DeclExpressions, MacroConstantsTakeSizeofOfTypedefsAndTags) {
 
 TEST_F(DeclExpressions, MessagesOfLongExpressionsUnfinishedDeclarationsAndSecondDefinitions) {
   std::string long_bound = "typedef char L[1";
-  for (int i = 0; i < 300; ++i) long_bound += " + 1";
+  for (int i = 0; i < kExpressionBytes / 6 + 1; ++i) long_bound += " + 1";  // 6 bytes a term
   long_bound += "];\n";
   struct Case {
     std::string header;

@@ -110,6 +110,14 @@ TEST_F(Structs, Enumerations) {
                         ""}));
 }
 
+TEST_F(Structs, SizesAndBoundsPast16Bits) {
+  EXPECT_EQ(convert("typedef char Z[65536];\nstruct B { char a[70000]; int b; };\n"),
+            at_columns({"8:01|12:Z|30:is typedef|47:pic x(65536).", "8:01|12:B|30:is typedef.",
+                        "9:02|12:a|30:pic x(70000).", "9:02|12:1b|30:usage int.", ""}));
+  EXPECT_EQ(cx.decl.aggregates.back().size, 70000u + 4u);
+  EXPECT_EQ(cx.decl.aggregates.back().members[1].offset, 70000u);
+}
+
 TEST_F(Structs, BitFieldsShareAUnitOfInt) {
   EXPECT_EQ(convert("struct F { int a : 3; unsigned b : 30; int c : 2; };\n"),
             at_columns({"8:01|12:F|30:is typedef.",

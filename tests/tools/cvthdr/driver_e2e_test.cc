@@ -260,6 +260,18 @@ TEST_F(Cvthdr, QuietRunWithAMissingFileEndsWithCodeOne) {
   EXPECT_EQ(r.out.find("not found"), std::string::npos) << r.out;
 }
 
+TEST_F(Cvthdr, ARunStoppedByALimitStillEndsItsCopyFile) {
+  // A header that includes itself on its last line reaches the depth limit.
+  qxtest::write_file(dir.file("self.h"), "typedef int T;\n#include \"self.h\"\n");
+  cvttest::Run r = run_cvthdr(dir.path(), {"self.h"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find("Include files nested more than"), std::string::npos) << r.out;
+  std::vector<std::string> lines = cvttest::file_lines(dir.file("self.cpy"));
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "       end program \"c_typedefs\".");
+  EXPECT_EQ(lines.back(), "$set sourceformat(fixed)");
+}
+
 TEST_F(Cvthdr, NotFoundPromptKeys) {
   struct Case {
     std::string keys;

@@ -83,29 +83,36 @@ TEST_F(Expansion, ACommandLineMacroWithoutValueIsOneEmptyToken) {
 
 TEST_F(Expansion, MessagesOfBadCallsAndBodies) {
   std::string body;
-  for (int i = 0; i < 60; ++i) body += "xx ";
-  define("#define LONG " + body + "\n#define TEN(a,b,c,d,e,f,g,h,i,j) j\n#define ONE(a) a\n"
-         "#define BAD(a) + ## a\n");
+  for (int i = 0; i < kMacroBodyLength / 7 + 1; ++i) body += "xx ";  // 7 bytes a pair
+  // A macro of as many parameters as are kept, its body the last one.
+  std::string params, call;
+  for (int i = 0; i < kMacroParameters; ++i) {
+    params += (i ? ",p" : "p") + std::to_string(i);
+    call += std::to_string(i) + ",";
+  }
+  define("#define LONG " + body + "\n#define ALL(" + params + ") p" +
+         std::to_string(kMacroParameters - 1) + "\n#define ONE(a) a\n#define BAD(a) + ## a\n");
   out.clear();
   EXPECT_EQ(expanded("LONG"), "6:LONG");
   EXPECT_EQ(out, "Macro LONG is too long to be expanded\n");
   out.clear();
-  // Further arguments join the tenth.
-  EXPECT_EQ(expanded("TEN(1,2,3,4,5,6,7,8,9,10,11)"), "7:10|13:,|7:11");
-  EXPECT_EQ(out, "Macro call with more than 10 arguments\n");
+  // Further arguments join the last one kept.
+  EXPECT_EQ(expanded("ALL(" + call + "x)"), "7:" + std::to_string(kMacroParameters - 1) + "|13:,|6:x");
+  EXPECT_EQ(out, "Macro call with more than " + std::to_string(kMacroParameters) + " arguments\n");
   out.clear();
   EXPECT_EQ(expanded("BAD(x)"), "12:+|6:x");
   EXPECT_EQ(out, "\"##\" after a token that cannot be joined\n");
   out.clear();
-  // 792 bytes of arguments: "ab" takes 4 and a space 3; tokens past the
+  // The bytes of arguments: "ab" takes 4 and a space 3; tokens past the
   // limit are dropped.
   std::string args;
-  for (int i = 0; i < 150; ++i) args += "ab ";
+  for (int i = 0; i < kArgumentAreaLength / 7 + 30; ++i) args += "ab ";
   std::string s = expanded("ONE(" + args + ")");
   EXPECT_EQ(out, "Macro arguments too long; token dropped\n");
   size_t count = 0;
   for (size_t at = s.find("6:ab"); at != std::string::npos; at = s.find("6:ab", at + 1)) ++count;
-  EXPECT_EQ(count, 113u);  // 113 pairs of 7 bytes fill 791 of the 792
+  // n names and the n - 1 spaces between them fit.
+  EXPECT_EQ(count, static_cast<size_t>((kArgumentAreaLength + 3) / 7));
 }
 
 TEST_F(Expansion, ThePassLimitEndsAnEndlessGrowth) {

@@ -145,31 +145,35 @@ TEST_F(Macros, KindsOfBodies) {
   EXPECT_EQ(m->body[2].text, std::string(1, '\1'));
 }
 
-TEST_F(Macros, ParametersAreComparedOnThirtyTwoCharactersAndTenAreKept) {
+TEST_F(Macros, ParametersAreComparedOnThirtyTwoCharactersAndTheLimitIsKept) {
   std::string p32(32, 'p');
-  convert("#define F(" + p32 + "x, b) " + p32 + "y b\n"
-          "#define G(a,b,c,d,e,f,g,h,i,j,k) k j\n#define H(a, a) a\n");
+  // One parameter more than are kept: q0 ... qN, the body "qN qN-1".
+  std::string params;
+  for (int i = 0; i <= kMacroParameters; ++i) params += (i ? ",q" : "q") + std::to_string(i);
+  convert("#define F(" + p32 + "x, b) " + p32 + "y b\n#define G(" + params + ") q" +
+          std::to_string(kMacroParameters) + " q" + std::to_string(kMacroParameters - 1) +
+          "\n#define H(a, a) a\n");
   const Macro* f = find_macro(cx, "F");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->body[0].token_class, kTokenParameter);
-  const Macro* g10 = find_macro(cx, "G");
-  ASSERT_NE(g10, nullptr);
-  EXPECT_EQ(g10->parameter_count, 10);
-  EXPECT_EQ(g10->body[0].token_class, kTokenIdentifier);  // k is the eleventh
-  EXPECT_EQ(g10->body[2].text, std::string(1, '\x09'));
+  const Macro* g = find_macro(cx, "G");
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->parameter_count, kMacroParameters);
+  EXPECT_EQ(g->body[0].token_class, kTokenIdentifier);  // the one past the limit
+  EXPECT_EQ(g->body[2].text, std::string(1, static_cast<char>(kMacroParameters - 1)));
   EXPECT_EQ(find_macro(cx, "H")->body[0].text, std::string(1, '\1'));  // the last match wins
 }
 
-TEST_F(Macros, ABodyOverThreeHundredAndFiftyBytesIsKindFourteen) {
-  // 58 tokens "xx" and spaces: 4 + 3 bytes each; the 51st pair passes 350.
+TEST_F(Macros, ABodyOverTheLimitIsKindFourteen) {
+  // Tokens "xx" and spaces: 4 + 3 bytes each, some pairs past the limit.
   std::string body;
-  for (int i = 0; i < 58; ++i) body += "xx ";
+  for (int i = 0; i < kMacroBodyLength / 7 + 8; ++i) body += "xx ";
   convert("#define LONG " + body + "\n#define NEXT 1\n");
   const Macro* m = find_macro(cx, "LONG");
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->kind, kMacroTooLong);
   EXPECT_LE(body_bytes(m->body), kMacroBodyLength);
-  EXPECT_GT(body_bytes(m->body) + 4, kMacroBodyLength);
+  EXPECT_GT(body_bytes(m->body) + 7, kMacroBodyLength);  // filled to within one pair
   EXPECT_EQ(kind("NEXT"), kMacroNumber);  // the rest of the long line was skipped
 }
 

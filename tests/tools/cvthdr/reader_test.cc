@@ -73,7 +73,7 @@ TEST_F(Reading, AnUndonePushGoesOnWhereItWas) {
   EXPECT_EQ(next_tokens(4), "6:b 4 2 1");
 }
 
-TEST_F(Reading, TheEleventhLevelStopsTheRun) {
+TEST_F(Reading, ALevelPastTheDepthLimitStopsTheRun) {
   std::string a = path("a.h", "a\n");
   ASSERT_TRUE(open_source_file(cx, a.c_str()));
   for (int level = 1; level <= kIncludeDepth; ++level) {
@@ -82,10 +82,11 @@ TEST_F(Reading, TheEleventhLevelStopsTheRun) {
   }
   EXPECT_EQ(out, "");
   EXPECT_FALSE(push_source_file(cx));
-  EXPECT_EQ(out, "Include files nested more than 10 deep; conversion stopped\n");
+  EXPECT_EQ(out, "Include files nested more than " + std::to_string(kIncludeDepth) +
+                     " deep; conversion stopped\n");
   EXPECT_TRUE(stopping(cx));
   EXPECT_EQ(cx.return_code, kFailedRun);
-  EXPECT_EQ(qx::lib::open_byte_stream_count(), 11);
+  EXPECT_EQ(qx::lib::open_byte_stream_count(), kIncludeDepth + 1);
   close_all_source_files(cx);
   EXPECT_EQ(qx::lib::open_byte_stream_count(), 0);
   // Once stopped, the reader gives the end of input.

@@ -6,6 +6,7 @@
 #include "tools/cvthdr/number_conversion.h"
 #include "tools/cvthdr/output_line.h"
 #include "tools/cvthdr/pp_expand.h"
+#include "tools/cvthdr/pp_macros.h"
 #include "tools/cvthdr/pp_token.h"
 #include "tools/cvthdr/tokenizer.h"
 
@@ -37,6 +38,29 @@ bool after_parenthesised_name(Context& cx) {
   size_t n = t.size();
   return n >= 3 && t[n - 1].cls == kTokenPunctuator && t[n - 1].text == ")" &&
          t[n - 2].cls == kTokenName && t[n - 3].cls == kTokenPunctuator && t[n - 3].text == "(";
+}
+
+// Whether `line` ends inside the arguments of a function-like macro call.
+bool macro_call_left_open(Context& cx, const TokenList& line) {
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i].token_class != kTokenIdentifier) continue;
+    const Macro* m = find_macro(cx, line[i].text);
+    if (!m || m->kind != kMacroFunction) continue;
+    size_t open = i + 1;
+    if (open < line.size() && line[open].token_class == kTokenSpace) ++open;
+    if (open >= line.size() || line[open].token_class != kTokenPunctuator || line[open].text != "(")
+      continue;
+    int depth = 0;
+    size_t j = open;
+    for (; j < line.size(); ++j) {
+      if (line[j].token_class != kTokenPunctuator) continue;
+      if (line[j].text == "(") ++depth;
+      if (line[j].text == ")" && --depth == 0) break;
+    }
+    if (j >= line.size()) return true;
+    i = j;
+  }
+  return false;
 }
 
 void clear(Context& cx) {
@@ -211,13 +235,29 @@ void collect_token(Context& cx) {
 }
 
 void collect_declaration(Context& cx) {
-  // The line with its macros expanded, token by token.
+  // The line with its macros expanded, token by token. A call of a
+  // function-like macro whose arguments go on past the line's end takes
+  // the next lines in, up to one that starts with a directive.
   TokenList line{current_token(cx)};
-  if (cx.token.token_class != kTokenEndOfLine && cx.token.token_class != kTokenEndOfInput) {
-    TokenList rest = rest_of_line(cx);
-    line.insert(line.end(), rest.begin(), rest.end());
+  for (;;) {
+    if (cx.token.token_class != kTokenEndOfLine && cx.token.token_class != kTokenEndOfInput) {
+      TokenList rest = rest_of_line(cx);
+      line.insert(line.end(), rest.begin(), rest.end());
+    }
+    if (cx.token.token_class != kTokenEndOfLine || !macro_call_left_open(cx, line) ||
+        line.size() > static_cast<size_t>(kArgumentAreaLength) || stopping(cx))
+      break;
+    if (cx.options.comment_echo) echo_token(cx);
+    next_token(cx);
+    if (cx.token.token_class == kTokenDirective || cx.token.token_class == kTokenEndOfInput) break;
+    PpToken space;
+    space.token_class = kTokenSpace;
+    space.text = " ";
+    line.push_back(space);
+    line.push_back(current_token(cx));
   }
   uint8_t end_class = cx.token.token_class;
+  Token directive = cx.token;  // a directive that ended the taking of lines
   expand_line(cx, line);
   for (const PpToken& t : line) {
     if (stopping(cx)) return;
@@ -228,7 +268,11 @@ void collect_declaration(Context& cx) {
     cx.collector.list_value = t.value;
     collect_token(cx);
   }
-  // The line's end stays current for the driver.
+  // The line's end (or that directive) stays current for the driver.
+  if (end_class == kTokenDirective) {
+    cx.token = directive;
+    return;
+  }
   cx.token.token_class = end_class;
   cx.token.length = 0;
   if (cx.options.comment_echo) echo_token(cx);

@@ -131,14 +131,17 @@ void convert_open_file(Context& cx) {
       close_source_file(cx);
       return;
     }
-    if (c == kTokenDirective) {
+    bool directive = c == kTokenDirective;
+    if (directive) {
       handle_directive(cx);
     } else if (!skipping(cx)) {
       guard_line(cx);
       collect_declaration(cx);
     }
+    // (A declaration line that took the next lines in may stop at a
+    // directive: it is handled next.)
     while (cx.token.token_class != kTokenEndOfLine && cx.token.token_class != kTokenEndOfInput &&
-           !stopping(cx))
+           (directive || cx.token.token_class != kTokenDirective) && !stopping(cx))
       next_token(cx);
     if (cx.token.token_class == kTokenEndOfLine) next_token(cx);
   }

@@ -84,15 +84,18 @@ TEST_F(DeclarationsAfterExpansion, ASelfReferenceStopsAfterSixPassesAndLeavesThe
                         "8:01|12:1Q|30:is typedef|47:usage short."}));
 }
 
-TEST_F(DeclarationsAfterExpansion, ACallWhoseArgumentsGoOnOnTheNextLineIsNotExpanded) {
-  // On one line PAIR expands to "unsigned short"; split over two lines it
-  // stays a name: an unknown type word, so PAIR is declared as a function
-  // of int, and a typedef of a function is not written.
+TEST_F(DeclarationsAfterExpansion, ACallWhoseArgumentsGoOnOnTheNextLinesIsExpanded) {
+  // The call takes the next lines in, as C reads it; a directive line ends
+  // the taking (the call stays unexpanded then) and is still handled.
   EXPECT_EQ(convert("#define PAIR(a, b) a b\n"
                     "typedef PAIR(unsigned,\n  short) W;\n"
-                    "typedef PAIR(unsigned, short) X;\n"),
-            (Lines{"", "Unknown name PAIR",
+                    "typedef PAIR(unsigned,\n\n   short\n ) X;\n"),
+            (Lines{at_columns("8:01|12:W|30:is typedef|47:usage uns-short."),
                    at_columns("8:01|12:X|30:is typedef|47:usage uns-short.")}));
+  fresh();
+  EXPECT_EQ(convert("#define PAIR(a, b) a b\n"
+                    "typedef PAIR(unsigned,\n#define Y 7\n  short) W;\n"),
+            (Lines{at_columns("8:78|12:Y|30:value|46:7."), "", "Unknown name PAIR"}));
 }
 
 TEST_F(DeclarationsAfterExpansion, CommandLineMacrosServeDeclarationsAndGiveNoConstant) {

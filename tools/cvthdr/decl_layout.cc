@@ -131,6 +131,7 @@ void place_unnamed(Context& cx, Aggregate& a, LayoutState& layout, const TypeDes
   // Without a name only a bit-field or a structure or union (an anonymous
   // member) takes room: "int;" declares nothing.
   if (width < 0 && t.cls != kClassStruct && t.cls != kClassUnion) return;
+  if (width < 0) a.unnamed_members = true;
   if (a.cls == kClassUnion) {
     uint32_t size = width < 0 ? t.size : width == 0 ? 0 : union_field_size(cx, t, width);
     if (width > 0) layout.alignment = std::max(layout.alignment, unit_alignment_of(cx, t));

@@ -96,6 +96,7 @@ struct Aggregate {
   uint32_t size = 0;
   uint8_t alignment = 1;
   uint32_t trailing_pad = 0;
+  bool unnamed_members = false;  // an unnamed structure or union member took room
   uint32_t owner_id = 0;     // the owner number of its members' names
   std::vector<Member> members;
   std::vector<Enumerator> enumerators;

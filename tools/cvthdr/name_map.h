@@ -56,6 +56,13 @@ class NameMap {
 
   size_t size() const { return live_; }
 
+  // Calls f(name, value) for each entry, in no particular order.
+  template <typename F>
+  void for_each(F f) const {
+    for (size_t i = 0; i < hashes_.size(); ++i)
+      if (hashes_[i] >= 2) f(entries_[index_[i]].name, entries_[index_[i]].value);
+  }
+
   void clear() {
     entries_.clear();
     hashes_.assign(kFirstSlots, kEmpty);

@@ -67,11 +67,24 @@ bool joinable(const PpToken& t) {
 bool is_paste(const PpToken& t) { return t.token_class == kTokenHashOperator && t.text == "##"; }
 bool is_stringify(const PpToken& t) { return t.token_class == kTokenHashOperator && t.text == "#"; }
 
-// The body of `m` with its parameters replaced by `args`.
+// The body of `m` with its parameters replaced by `args`: an argument is
+// fully expanded first, as C does, unless "#" or "##" stands next to it.
 TokenList substitute(Context& cx, const Macro& m, const std::vector<TokenList>& args) {
   auto argument = [&](const PpToken& p) -> TokenList {
     size_t n = static_cast<uint8_t>(p.text[0]);
     return n < args.size() ? args[n] : TokenList{};
+  };
+  std::vector<TokenList> expanded(args.size());
+  std::vector<bool> expanded_yet(args.size(), false);
+  auto expanded_argument = [&](const PpToken& p) -> TokenList {
+    size_t n = static_cast<uint8_t>(p.text[0]);
+    if (n >= args.size()) return TokenList{};
+    if (!expanded_yet[n]) {
+      expanded[n] = args[n];
+      expand_line(cx, expanded[n]);
+      expanded_yet[n] = true;
+    }
+    return expanded[n];
   };
   TokenList out;
   bool last_from_parameter = false;
@@ -115,7 +128,10 @@ TokenList substitute(Context& cx, const Macro& m, const std::vector<TokenList>& 
       continue;
     }
     if (t.token_class == kTokenParameter) {
-      TokenList a = argument(t);
+      size_t next = i + 1;
+      while (next < b.size() && b[next].token_class == kTokenSpace) ++next;
+      bool pasted = next < b.size() && is_paste(b[next]);
+      TokenList a = pasted ? argument(t) : expanded_argument(t);
       out.insert(out.end(), a.begin(), a.end());
       last_from_parameter = true;
       continue;

@@ -76,6 +76,20 @@ TEST_F(Expansion, SixPassesAtMost) {
   EXPECT_EQ(expanded("L2"), "6:L8");
 }
 
+TEST_F(Expansion, ArgumentsAreExpandedBeforeSubstitutionExceptNextToHashes) {
+  // As the Win32 headers reckon their version from _WIN32_WINNT.
+  define("#define WINNT 0xa00\n#define V2(v) v##0000\n#define V(v) V2(v)\n"
+         "#define S(x) #x\n#define XS(x) S(x)\n");
+  EXPECT_EQ(expanded("V(WINNT)"), "7:0xa000000");
+  EXPECT_EQ(expanded("V2(WINNT)"), "6:WINNT0000");
+  EXPECT_EQ(expanded("XS(WINNT)"), "11:\"0xa00\"");
+  EXPECT_EQ(expanded("S(WINNT)"), "11:\"WINNT\"");
+  // And so the condition the headers test holds.
+  EXPECT_EQ(convert("#define WINNT 0xa00\n#define V2(v) v##0000\n#define V(v) V2(v)\n"
+                    "#if V(WINNT) > 0x06030000\n#define NEWER 1\n#endif\n"),
+            (std::vector<std::string>{cvttest::constant("NEWER", 1)}));
+}
+
 TEST_F(Expansion, ACommandLineMacroWithoutValueIsOneEmptyToken) {
   define_command_line_macro(cx, "E", "");
   EXPECT_EQ(expanded("a E"), "6:a|_|0:");

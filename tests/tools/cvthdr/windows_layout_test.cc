@@ -27,7 +27,7 @@ const char kCompilerIncludes[] = "/usr/lib/gcc/i686-w64-mingw32/12-win32/include
 
 // The share of records that must be exact (size and every named member's
 // offset), in tenths of a percent.
-constexpr int kExactFloorPerMille = 935;
+constexpr int kExactFloorPerMille = 938;
 
 struct Probe {
   int record;          // index of the aggregate

@@ -162,6 +162,9 @@ int32_t run_converter(Context& cx) {
           OpenResult::kOpened)
         break;
       convert_open_file(cx);
+      // A declaration left unfinished at the end of a file is processed
+      // (and reported) there, so that it does not take in the next file.
+      if (!stopping(cx)) finish_pending_declaration(cx);
     }
     if (!stopping(cx)) {
       finish(cx);

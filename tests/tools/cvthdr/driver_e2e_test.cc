@@ -260,6 +260,20 @@ TEST_F(Cvthdr, QuietRunWithAMissingFileEndsWithCodeOne) {
   EXPECT_EQ(r.out.find("not found"), std::string::npos) << r.out;
 }
 
+TEST_F(Cvthdr, AnUnfinishedDeclarationEndsWithItsFile) {
+  qxtest::write_file(dir.file("one.h"), "struct U { int a;\n");
+  qxtest::write_file(dir.file("two.h"), "typedef short T;\n");
+  cvttest::Run r = run_cvthdr(dir.path(), {"one.h", "two.h"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  std::vector<std::string> lines = cvttest::file_lines(dir.file("one.cpy"));
+  auto has = [&](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  EXPECT_TRUE(has("Unexpected end of declaration"));
+  EXPECT_TRUE(has("       01  U                 is typedef."));
+  EXPECT_TRUE(has("       01  T                 is typedef       usage short."));
+}
+
 TEST_F(Cvthdr, ARunStoppedByALimitStillEndsItsCopyFile) {
   // A header that includes itself on its last line reaches the depth limit.
   qxtest::write_file(dir.file("self.h"), "typedef int T;\n#include \"self.h\"\n");

@@ -198,6 +198,17 @@ void collect_token(Context& cx) {
       token.cls = kTokenKeyword;
       token.code = cx.token.text[0];
       uint8_t s = cx.collector.state;
+      bool starts_declaration = token.code == kKeywordTypedef || token.code == kKeywordStruct ||
+                                token.code == kKeywordUnion || token.code == kKeywordEnum;
+      if (cx.collector.depth == 0 && s == kStatePlainFunction && starts_declaration &&
+          previous_is(cx, kTokenPunctuator, ")")) {
+        // A macro call without its ";" (a name the preprocessor does not
+        // know, on a line of its own): only the call is lost, and the
+        // declaration this keyword starts is read as one of its own.
+        report_message(cx, 42);
+        clear(cx);
+        s = cx.collector.state;
+      }
       if (cx.collector.depth == 0) {
         // The kind is taken from the first of these keywords of a data
         // declaration; function states and typedefs keep theirs.

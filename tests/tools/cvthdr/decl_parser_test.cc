@@ -156,6 +156,16 @@ TEST_F(Parser, MessagesOfDeclarationsNotConverted) {
   }
 }
 
+TEST_F(Parser, ACallWithoutItsSemicolonLosesOnlyItself) {
+  // A declaration keyword after the call's ")" starts a declaration of its own.
+  EXPECT_EQ(convert("UNKNOWN(x)\ntypedef int A;\nHIDDEN(y) struct S { int m; };\n"),
+            (std::vector<std::string>{"", "Declaration not converted",
+                                      at_columns("8:01|12:A|30:is typedef|47:usage int."), "",
+                                      "Declaration not converted",
+                                      at_columns("8:01|12:S|30:is typedef."),
+                                      at_columns("9:02|12:m|30:usage int."), ""}));
+}
+
 TEST_F(Parser, ListingModeEchoesAndConvertsNothing) {
   scan("-P");
   EXPECT_EQ(convert("typedef int L;\nstruct S {\n  int a;\n};\n"),

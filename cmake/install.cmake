@@ -143,4 +143,14 @@ qx_ship_program(libfront
          libfront first, then the one on the search path, with -lib in front of
          the arguments. Its exit code is the linker's, or 1 with a message when
          no linker could be started.")
+qx_ship_program(qxfile
+  USAGE "qxfile info|verify|rebuild|dump|load FILE [options]"
+  ABOUT "Looks into record files and repairs indexed ones: info shows a file's
+         organisation, record lengths, keys and sizes; verify checks an indexed
+         file and lists each problem with its position; rebuild writes a new
+         index (and data file) from the records of the data file and replaces
+         the old files only when the new index verifies clean; dump and load
+         move records out as text lines (hexadecimal for binary records) and
+         back in. qxfile --help lists the options. Exit codes: 0 done or clean,
+         1 damaged or failed, 2 a usage error or a file that cannot be read.")
 qx_write_readme()

@@ -114,6 +114,32 @@ smoke_libfront() {
   check "$target libfront: ... and no linker ran" [ ! -e link.log ]
 }
 
+smoke_qxfile() {
+  mkdir -p "$work/qxfile" && cd "$work/qxfile" || return
+  printf '000002beta\n000001alpha\n000003gamma\n' >in.txt
+  run qxfile load c.dat --keys 0:6 --length 20 --from in.txt
+  check "$target qxfile: load, exit code 0 (was $rc)" [ "$rc" -eq 0 ]
+  run qxfile verify c.dat
+  check "$target qxfile: a fresh file verifies clean (was $rc)" \
+    eval '[ "$rc" -eq 0 ] && has "clean \(3 records"'
+  run qxfile dump c.dat
+  local before=$out
+  check "$target qxfile: dump in key order" \
+    [ "$(tr -d '\r' <<<"$out")" = $'000001alpha\n000002beta\n000003gamma' ]
+  truncate -s 1024 c.idx
+  run qxfile verify c.dat
+  check "$target qxfile: a truncated index is damaged, exit code 1 (was $rc)" \
+    eval '[ "$rc" -eq 1 ] && has "outside the index file"'
+  run qxfile rebuild c.dat
+  check "$target qxfile: rebuild, exit code 0 (was $rc)" [ "$rc" -eq 0 ]
+  run qxfile verify c.dat
+  check "$target qxfile: clean again after the rebuild (was $rc)" [ "$rc" -eq 0 ]
+  run qxfile dump c.dat
+  check "$target qxfile: the same records" [ "$out" = "$before" ]
+  run qxfile info nothing.dat
+  check "$target qxfile: a missing file, exit code 2 (was $rc)" [ "$rc" -eq 2 ]
+}
+
 # The programs of a package, by name.
 programs_of() {
   if [ "$target" = win32 ]; then

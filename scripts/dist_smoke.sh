@@ -126,7 +126,7 @@ smoke_qxfile() {
   local before=$out
   check "$target qxfile: dump in key order" \
     [ "$(tr -d '\r' <<<"$out")" = $'000001alpha\n000002beta\n000003gamma' ]
-  truncate -s 1024 c.idx
+  truncate -s -1024 c.idx  # the last node lost
   run qxfile verify c.dat
   check "$target qxfile: a truncated index is damaged, exit code 1 (was $rc)" \
     eval '[ "$rc" -eq 1 ] && has "outside the index file"'

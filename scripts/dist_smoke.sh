@@ -114,6 +114,15 @@ smoke_libfront() {
   check "$target libfront: ... and no linker ran" [ ! -e link.log ]
 }
 
+# Standard output alone (Wine may write notes of its own on standard error).
+qxfile_dump() {
+  if [ "$target" = win32 ]; then
+    wine "$pkg/qxfile.exe" dump c.dat 2>/dev/null | tr -d '\r'
+  else
+    "$pkg/bin/qxfile" dump c.dat 2>/dev/null
+  fi
+}
+
 smoke_qxfile() {
   mkdir -p "$work/qxfile" && cd "$work/qxfile" || return
   printf '000002beta\n000001alpha\n000003gamma\n' >in.txt
@@ -122,10 +131,10 @@ smoke_qxfile() {
   run qxfile verify c.dat
   check "$target qxfile: a fresh file verifies clean (was $rc)" \
     eval '[ "$rc" -eq 0 ] && has "clean \(3 records"'
-  run qxfile dump c.dat
-  local before=$out
-  check "$target qxfile: dump in key order" \
-    [ "$(tr -d '\r' <<<"$out")" = $'000001alpha\n000002beta\n000003gamma' ]
+  local before
+  before=$(qxfile_dump)
+  check "$target qxfile: dump in key order, on standard output alone" \
+    [ "$before" = $'000001alpha\n000002beta\n000003gamma' ]
   truncate -s -1024 c.idx  # the last node lost
   run qxfile verify c.dat
   check "$target qxfile: a truncated index is damaged, exit code 1 (was $rc)" \
@@ -134,8 +143,7 @@ smoke_qxfile() {
   check "$target qxfile: rebuild, exit code 0 (was $rc)" [ "$rc" -eq 0 ]
   run qxfile verify c.dat
   check "$target qxfile: clean again after the rebuild (was $rc)" [ "$rc" -eq 0 ]
-  run qxfile dump c.dat
-  check "$target qxfile: the same records" [ "$out" = "$before" ]
+  check "$target qxfile: the same records" [ "$(qxfile_dump)" = "$before" ]
   run qxfile info nothing.dat
   check "$target qxfile: a missing file, exit code 2 (was $rc)" [ "$rc" -eq 2 ]
 }

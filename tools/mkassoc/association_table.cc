@@ -35,6 +35,14 @@ std::string directory_argument(const uint8_t* field, size_t size) {
   return text;
 }
 
+const char* data_file_name_problem(const std::string& name) {
+  if (name.find(' ') != std::string::npos)
+    return "file names end at the first space, so it would name another file";
+  if (name.size() > kMaxDataFileName)
+    return "the data file's name in it would be longer than 255 characters";
+  return nullptr;
+}
+
 void append_piece(char* buffer, uint32_t* pointer, const std::string& piece) {
   uint32_t room = static_cast<uint32_t>(kFieldSize + 1) - *pointer;
   uint32_t n = piece.size() < room ? static_cast<uint32_t>(piece.size()) : room;

@@ -16,6 +16,14 @@ constexpr int kLineCount = 8;
 // one pair of surrounding double quotes removed; embedded spaces are kept.
 std::string directory_argument(const uint8_t* field, size_t size);
 
+// The longest file name the FCD's name area carries.
+constexpr size_t kMaxDataFileName = 255;
+
+// Why the file layer cannot take `name` as the data file's name (its names
+// end at the first space; an FCD counts at most kMaxDataFileName
+// characters), or null when it can.
+const char* data_file_name_problem(const std::string& name);
+
 // Appends `piece` to a 1023-character buffer at the 1-based `*pointer`,
 // moving as much as fits (what does not fit is dropped).
 void append_piece(char* buffer, uint32_t* pointer, const std::string& piece);

@@ -7,6 +7,7 @@
 #include "filehandler/file_error.h"
 #include "filehandler/frontend/extfh.h"
 #include "library/file_details.h"
+#include "platform/handle.h"
 #include "runtime/big_endian.h"
 #include "runtime/command_line.h"
 #include "runtime/rt_error.h"
@@ -50,6 +51,16 @@ void file_operation(uint16_t code) {
   if (g.fcd.status[0] > '2') CBL_FILE_ERROR(&g.fcd);
 }
 
+// Ends the run with -1 and a message when the file layer cannot carry the
+// data file's name. Nothing has been looked at, created or deleted yet.
+void check_data_file_name(const std::string& data_dir, const std::string& file_name) {
+  const char* reason = data_file_name_problem(file_name);
+  if (!reason) return;
+  std::string text = "mkassoc: data directory \"" + data_dir + "\" cannot be used: " + reason + "\n";
+  platform::write_all(platform::std_handle(platform::StdStream::kError), text.data(), text.size());
+  qx::rt::stop_run(1, -1);
+}
+
 }  // namespace
 
 int32_t mkassoc_main(int32_t, void**) {
@@ -69,6 +80,7 @@ int32_t mkassoc_main(int32_t, void**) {
   uint32_t pointer = 1;
   append_piece(g.file_name, &pointer, data_dir);
   append_piece(g.file_name, &pointer, "\\QXEXPL.DAT ");
+  check_data_file_name(data_dir, data_dir + "\\QXEXPL.DAT");
 
   qx::lib::FileDetailsRecord details;
   if (CBL_CHECK_FILE_EXIST(g.file_name, &details) == 0) CBL_DELETE_FILE(g.file_name);

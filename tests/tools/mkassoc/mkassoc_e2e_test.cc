@@ -66,6 +66,35 @@ TEST(Mkassoc, MissingDataDirectoryIsARunTimeIoError) {
   EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
+// Data directories whose file name the file layer would cut (at a space, or
+// at 255 characters) are refused before anything is touched: the file the
+// cut name would reach stays byte-identical and no data file appears.
+TEST(Mkassoc, RefusesADataDirectoryTheFileLayerWouldCut) {
+  qxtest::TempDir dir;
+  const std::string keep = "not an association table\r\n";
+  // Two paths reach the file system as "<dir>/<x>" on both targets.
+  std::string spaced = dir.path() + "/my dir";
+  std::filesystem::create_directory(spaced);
+  std::string long_dir = dir.path() + "/" + std::string(251 - dir.path().size() - 1, 'd');
+  ASSERT_EQ(long_dir.size(), 251u);
+  std::filesystem::create_directory(long_dir);
+  const struct {
+    std::string data_dir, victim, reason;
+  } cases[] = {
+      {spaced, dir.path() + "/my", "end at the first space"},
+      {long_dir, long_dir + "/QXE", "longer than 255 characters"},
+  };
+  for (const auto& c : cases) {
+    qxtest::write_file(c.victim, keep);
+    qxtest::RunResult r = mkassoc({c.data_dir, "C:\\TOOLS"});
+    EXPECT_EQ(r.exit_code, qxtest::exit_code_of(-1)) << c.data_dir;
+    EXPECT_NE(r.err.find("data directory \"" + c.data_dir + "\""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(c.victim), keep) << c.victim;
+    EXPECT_FALSE(std::filesystem::exists(c.data_dir + "/QXEXPL.DAT"));
+  }
+}
+
 TEST(Mkassoc, NoArgumentsWriteToTheRootWithRootedPaths) {
   // The file goes to the root of the current drive: "/" on Linux, the
   // drive of the current directory on win32.

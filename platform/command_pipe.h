@@ -14,10 +14,12 @@ namespace platform {
 enum class PipeDirection {
   kFromCommand,  // we read what the command writes to its standard output
   kToCommand,    // we write what the command reads from its standard input
+  kBoth,         // both: `ours` is written, `ours_read` read
 };
 
 struct CommandPipe {
-  Handle ours = kNoHandle;  // our end of the pipe: read or write it, close it
+  Handle ours = kNoHandle;       // our end of the pipe: read or write it, close it
+  Handle ours_read = kNoHandle;  // kBoth: our end of the pipe from the command
   uint32_t process = 0;     // the command's process identifier
   uintptr_t waiter = 0;     // backend data for finish_command
 };
@@ -27,7 +29,7 @@ struct CommandPipe {
 // failure nothing is left open or running.
 OsError start_command(const std::string& command, PipeDirection direction, CommandPipe* pipe);
 
-// Closes our end (the command sees end of input, or a broken pipe) and waits
+// Closes our ends (the command sees end of input, or a broken pipe) and waits
 // for the command to end; `*exit_code` receives its exit status.
 OsError finish_command(CommandPipe* pipe, int* exit_code);
 

@@ -39,6 +39,7 @@ enum class FaultPoint {
   kMutex,           // NamedMutex::create, NamedMutex::open, NamedMutex::wait
   kStreamWrite,     // write_all (standard streams, pipes, any handle)
   kStreamRead,      // read_some
+  kSize,            // file_size
   kCount
 };
 

@@ -118,8 +118,16 @@ OsError pread_file(Handle h, uint64_t offset, void* data, size_t size, size_t* g
 OsError pwrite_file(Handle h, uint64_t offset, const void* data, size_t size, size_t* written);
 
 // The size of the file in bytes (for a device or pipe it means nothing:
-// POSIX gives 0, Win32 may refuse).
+// POSIX gives 0, Win32 may refuse). Fault point kSize.
 OsError file_size(Handle h, uint64_t* size);
+
+// Which file a handle refers to: two handles of one file give equal values.
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  bool operator==(const FileIdentity& o) const { return volume == o.volume && index == o.index; }
+};
+OsError file_identity(Handle h, FileIdentity* id);
 
 // Makes `offset` the end of the file, truncating or extending it (extension
 // reads as zero bytes), and leaves the position there. Needs write access.

@@ -13,27 +13,43 @@ extern char** environ;
 namespace platform {
 
 OsError start_command(const std::string& command, PipeDirection direction, CommandPipe* pipe) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return error_from_errno(errno);
-  bool from = direction == PipeDirection::kFromCommand;
-  int child_end = from ? fds[1] : fds[0];
-  int our_end = from ? fds[0] : fds[1];
+  bool reads = direction != PipeDirection::kToCommand;
+  bool writes = direction != PipeDirection::kFromCommand;
+  int from[2] = {-1, -1}, to[2] = {-1, -1};  // read end, write end
+  if (reads && ::pipe2(from, O_CLOEXEC) != 0) return error_from_errno(errno);
+  if (writes && ::pipe2(to, O_CLOEXEC) != 0) {
+    int e = errno;
+    if (reads) {
+      ::close(from[0]);
+      ::close(from[1]);
+    }
+    return error_from_errno(e);
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, child_end, from ? 1 : 0);
+  if (writes) posix_spawn_file_actions_adddup2(&actions, to[0], 0);
+  if (reads) posix_spawn_file_actions_adddup2(&actions, from[1], 1);
   const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
   pid_t pid = 0;
   int rc = ::posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
-  ::close(child_end);
+  if (writes) ::close(to[0]);
+  if (reads) ::close(from[1]);
   if (rc != 0) {
-    ::close(our_end);
+    if (writes) ::close(to[1]);
+    if (reads) ::close(from[0]);
     return error_from_errno(rc);
   }
   // A command that stops reading must not kill us when we write: the write
   // fails with a broken pipe instead.
-  if (!from) ::signal(SIGPIPE, SIG_IGN);
-  pipe->ours = static_cast<Handle>(our_end);
+  if (writes) ::signal(SIGPIPE, SIG_IGN);
+  if (direction == PipeDirection::kBoth) {
+    pipe->ours = static_cast<Handle>(to[1]);
+    pipe->ours_read = static_cast<Handle>(from[0]);
+  } else {
+    pipe->ours = static_cast<Handle>(writes ? to[1] : from[0]);
+    pipe->ours_read = kNoHandle;
+  }
   pipe->process = static_cast<uint32_t>(pid);
   pipe->waiter = static_cast<uintptr_t>(pid);
   return kOk;
@@ -41,7 +57,8 @@ OsError start_command(const std::string& command, PipeDirection direction, Comma
 
 OsError finish_command(CommandPipe* pipe, int* exit_code) {
   if (pipe->ours != kNoHandle) ::close(static_cast<int>(pipe->ours));
-  pipe->ours = kNoHandle;
+  if (pipe->ours_read != kNoHandle) ::close(static_cast<int>(pipe->ours_read));
+  pipe->ours = pipe->ours_read = kNoHandle;
   int status = 0;
   pid_t pid = static_cast<pid_t>(pipe->waiter);
   while (::waitpid(pid, &status, 0) < 0) {

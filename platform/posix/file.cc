@@ -312,9 +312,18 @@ OsError pwrite_file(Handle h, uint64_t offset, const void* data, size_t size, si
 }
 
 OsError file_size(Handle h, uint64_t* size) {
+  if (OsError err = check_fault(FaultPoint::kSize)) return err;
   struct stat st;
   if (::fstat(fd_of(h), &st) != 0) return error_from_errno(errno);
   *size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+  return kOk;
+}
+
+OsError file_identity(Handle h, FileIdentity* id) {
+  struct stat st;
+  if (::fstat(fd_of(h), &st) != 0) return error_from_errno(errno);
+  id->volume = static_cast<uint64_t>(st.st_dev);
+  id->index = static_cast<uint64_t>(st.st_ino);
   return kOk;
 }
 

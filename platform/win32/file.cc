@@ -177,9 +177,18 @@ OsError pwrite_file(Handle h, uint64_t offset, const void* data, size_t size, si
 }
 
 OsError file_size(Handle h, uint64_t* size) {
+  if (OsError err = check_fault(FaultPoint::kSize)) return err;
   LARGE_INTEGER n;
   if (!::GetFileSizeEx(os(h), &n)) return ::GetLastError();
   *size = static_cast<uint64_t>(n.QuadPart);
+  return kOk;
+}
+
+OsError file_identity(Handle h, FileIdentity* id) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(os(h), &info)) return ::GetLastError();
+  id->volume = info.dwVolumeSerialNumber;
+  id->index = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
   return kOk;
 }
 

@@ -1,6 +1,7 @@
 // The functions of the command-line-interface service (CALL X"91") that
 // read or set an FCD, which the file handler provides to the service.
 #include "filehandler/fcd.h"
+#include "filehandler/frontend/line_sequential/ls_file.h"
 #include "platform/file_system.h"
 #include "runtime/big_endian.h"
 #include "runtime/layer_services.h"
@@ -14,11 +15,13 @@ constexpr int32_t kOk = 0;
 constexpr int32_t kFailed = 1;
 
 // Function 23: date, time and size of the open file of an FCD, as DOS
-// words and 4 bytes in the 8-byte result area.
+// words and 4 bytes in the 8-byte result area. Whether the file is a
+// library member the line-sequential handler knows itself.
 int32_t file_date_time(const Fcd& fcd, uint8_t* result) {
   platform::FileDetails details;
-  if ((fcd.handler_flags & kHandlerMember) ||
-      platform::file_details(fcd_file_name(fcd), &details) != platform::kOk ||
+  std::string name = fcd_file_name(fcd);
+  if (ls::is_library_member(&fcd) || name.size() > kMaxFcdFileName ||
+      platform::file_details(name, &details) != platform::kOk ||
       details.kind != platform::FileKind::kRegular) {
     result[0] = 1;
     return kFailed;

@@ -26,7 +26,6 @@ FileStatus ansi74_status(FileStatus s) {
 std::string fcd_file_name(const Fcd& fcd) {
   if (!fcd.file_name) return std::string();
   uint32_t length = load_be16(fcd.name_length);
-  if (length > 255) length = 255;
   uint32_t n = 0;
   while (n < length && fcd.file_name[n] != ' ' && fcd.file_name[n] != '\0') ++n;
   return std::string(fcd.file_name, n);

@@ -22,8 +22,10 @@ struct Fcd {
   uint8_t reserved_8[3];        // 8
   uint8_t name_length[2];       // 11: length of the file-name area (at most 255 counts);
                                 //     after an indexed OPEN, the position estimate
-  uint8_t ls_read_position[4];  // 13: built-in: offset of the next sequential read
-  uint8_t reserved_17;          // 17
+  uint8_t ls_read_position[4];  // 13: built-in: offset of the next sequential read; for a
+                                //     pipe to or from a command, byte 16 is the OS slot
+                                //     of the pipe end read instead
+  uint8_t ls_pipe_write_slot;   // 17: built-in: the OS slot of the pipe end written
   uint8_t ls_process_id[2];     // 18: built-in: low 16 bits of a piped command's process
   uint8_t reserved_20;          // 20
   uint8_t special_lock;         // 21: default lock for 0x01 requests
@@ -86,7 +88,7 @@ struct Field {
 constexpr Field kFields[] = {
     QX_FCD_FIELD(status),          QX_FCD_FIELD(reserved_2),        QX_FCD_FIELD(organisation),
     QX_FCD_FIELD(access_mode),     QX_FCD_FIELD(open_mode),         QX_FCD_FIELD(reserved_8),
-    QX_FCD_FIELD(name_length),     QX_FCD_FIELD(ls_read_position),  QX_FCD_FIELD(reserved_17),
+    QX_FCD_FIELD(name_length),     QX_FCD_FIELD(ls_read_position),  QX_FCD_FIELD(ls_pipe_write_slot),
     QX_FCD_FIELD(ls_process_id),   QX_FCD_FIELD(reserved_20),       QX_FCD_FIELD(special_lock),
     QX_FCD_FIELD(text_options),    QX_FCD_FIELD(no_semaphore),      QX_FCD_FIELD(lock_mode),
     QX_FCD_FIELD(file_options),    QX_FCD_FIELD(ls_line_number),    QX_FCD_FIELD(handle_check),
@@ -144,10 +146,12 @@ static_assert(offsetof(Fcd, record_options) == 95 && offsetof(Fcd, index_cache) 
               "FCD layout");
 static_assert(offsetof(Fcd, node_caches) == 97 && offsetof(Fcd, reserved_98) == 98, "FCD layout");
 
-// The file name of an FCD: the name area (address at 60, length at 11, at
-// most 255 bytes counted) up to its first space. A NUL ends it as well: no
-// operating-system name can hold one.
+// The file name of an FCD: the name area (address at 60, length at 11) up
+// to its first space. A NUL ends it as well: no operating-system name can
+// hold one. A name longer than kMaxFcdFileName is returned whole, for the
+// caller to refuse (it is never cut to another file's name).
 std::string fcd_file_name(const Fcd& fcd);
+constexpr size_t kMaxFcdFileName = 255;
 
 enum Organisation : uint8_t {
   kLineSequential = 0,

@@ -26,6 +26,11 @@ void line_sequential(uint16_t op, Fcd* fcd) {
   uint8_t error = 0;
   FileStatus previous = get_status(*fcd);
   uint8_t state = line_sequential_handler(op, fcd, &error);
+  if (state == kStateOk) {  // "00" in both tables
+    set_status(*fcd, kStatusOk);
+    rt::set_file_error_status(0);
+    return;
+  }
   bool ansi85 = (fcd->status_type & kStatusAnsi85) != 0;
   FileStatus s = status_for_state(state, ansi85, error, previous);
   set_status(*fcd, s);
@@ -66,26 +71,45 @@ const Handler kHandlers[10] = {
     line_sequential, module_relay, module_relay, module_relay, sort_files,
 };
 
+// Whether a successful `op` may add its FCD to an open-file list (see the
+// bookkeeping in EXTFH): only then is the calling program asked for.
+inline bool may_list_file(uint16_t op) {
+  uint8_t first = static_cast<uint8_t>(op >> 8), second = static_cast<uint8_t>(op);
+  return first == 0xFA && second < 128 && second != 6 && second != 14 && second != 16;
+}
+
 void call_entry(int entry, uint16_t op, Fcd* fcd) {
   Handler h = kHandlers[entry];
   if (!h) rt::raise_error(rt::kErrorModuleNotLinked);
-  if (g_depth++ == 0) g_owner = current_program_key();
+  // The owner is the program of the outermost call; a nested call that
+  // lists a file while the outer one asked for no owner takes its own.
+  if (g_depth++ == 0) g_owner = may_list_file(op) ? current_program_key() : nullptr;
+  else if (!g_owner && may_list_file(op)) g_owner = current_program_key();
   h(op, fcd);
   --g_depth;
 }
 
-void broadcast(uint16_t op, Fcd* fcd) {
-  for (int e = 0; e < 10; ++e)
-    if ((g_used_handlers >> e) & 1) call_entry(e, op, fcd);
-}
-
-}  // namespace
-
-int handler_entry(const Fcd& fcd) {
+inline int entry_for(const Fcd& fcd) {
   if (fcd.sharing_options & kSharingProcessLocal) return 5;
   bool extended = fcd.compression != 0 || fcd.file_format >= 2 || fcd.recording_mode == 1;
   return fcd.organisation + (extended ? 5 : 0);
 }
+
+// Commit and rollback go once to each handler that has served a file
+// (entries 0 and 5 are one handler, as are 4 and 9).
+void broadcast(uint16_t op, Fcd* fcd) {
+  for (int e = 0; e < 10; ++e) {
+    if (!((g_used_handlers >> e) & 1)) continue;
+    bool seen = false;
+    for (int earlier = 0; earlier < e; ++earlier)
+      if (((g_used_handlers >> earlier) & 1) && kHandlers[earlier] == kHandlers[e]) seen = true;
+    if (!seen) call_entry(e, op, fcd);
+  }
+}
+
+}  // namespace
+
+int handler_entry(const Fcd& fcd) { return entry_for(fcd); }
 
 void set_module_caller(ModuleCaller caller) { g_module_caller = caller; }
 
@@ -96,6 +120,18 @@ extern "C" int32_t EXTFH(const uint8_t* op_bytes, qx::fh::Fcd* fcd) {
   uint16_t op = static_cast<uint16_t>(op_bytes[0] << 8 | op_bytes[1]);
   uint8_t first = op_bytes[0], second = op_bytes[1];
 
+  // The commonest requests, WRITE and READ NEXT of a line-sequential file,
+  // when its handler can serve them at once: the outcome is what the path
+  // below gives for them ("00", nothing to list or report), without its
+  // steps.
+  if (first == 0xFA && fcd->organisation == kLineSequential && fcd->recording_mode <= 1 &&
+      fcd->file_format <= 14 &&
+      ((second == 0xF3 && line_sequential_fast_write(fcd)) ||
+       (second == 0xF5 && line_sequential_fast_read_next(fcd)))) {
+    set_status(*fcd, kStatusOk);
+    qx::rt::set_file_error_status(0);
+    return 0;
+  }
   if (second == 0xDC || second == 0xDD) {
     broadcast(op, fcd);
     return 0;
@@ -121,7 +157,7 @@ extern "C" int32_t EXTFH(const uint8_t* op_bytes, qx::fh::Fcd* fcd) {
       query_file(fcd);
       if (fcd->compression == 0) fcd->recording_mode = own_recording;
     }
-    int entry = handler_entry(*fcd);
+    int entry = entry_for(*fcd);
     call_entry(entry, op, fcd);
     if (op == kOpQuery && get_status(*fcd).key1 != '0' && entry < 5) call_entry(entry + 5, op, fcd);
     FileStatus s = get_status(*fcd);

@@ -61,6 +61,17 @@ void close_file_quietly(Fcd* fcd) {
   note_close(fcd);
 }
 
+void unlock_files_open_io() {
+  std::vector<Fcd*> io;
+  for (Fcd* f : lists().run_unit)
+    if (f->open_mode == kOpenIo) io.push_back(f);
+  for (const auto& kv : lists().by_program)
+    for (Fcd* f : kv.second)
+      if (f->open_mode == kOpenIo) io.push_back(f);
+  static const uint8_t kUnlock[2] = {0xFA, 0x0E};
+  for (Fcd* f : io) EXTFH(kUnlock, f);
+}
+
 void close_program_files(const void* program) {
   auto it = lists().by_program.find(program);
   if (it == lists().by_program.end()) return;

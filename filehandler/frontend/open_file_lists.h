@@ -19,6 +19,10 @@ const void* current_program_key();
 void note_open(Fcd* fcd, const void* owner);
 void note_close(Fcd* fcd);
 
+// How the built-in handlers answer commit and rollback: the unlock
+// operation FA0E to every listed file that is open I-O.
+void unlock_files_open_io();
+
 // Closes with FA80 every file that `program` has open.
 void close_program_files(const void* program);
 // Closes one file with FA80 as if it had a status item (no run-time error).

@@ -70,7 +70,7 @@ TEST(Fcd, TheFileNameReaderHasOneRule) {
   qx::fh::Fcd fcd{};
   fcd.file_name = long_name.data();
   qx::store_be16(fcd.name_length, 300);
-  EXPECT_EQ(qx::fh::fcd_file_name(fcd).size(), 255u) << "names longer than 255 count as 255";
+  EXPECT_EQ(qx::fh::fcd_file_name(fcd), long_name) << "a longer name is never cut to another";
   fcd.file_name = nullptr;
   EXPECT_EQ(qx::fh::fcd_file_name(fcd), "");
 }

@@ -11,6 +11,7 @@ namespace qx::fh::builtin {
 Outcome delete_named_file(const Fcd& fcd, bool record_sequential) {
   std::string name = fcd_file_name(fcd);
   if (name.empty()) return error(104);
+  if (name.size() > kMaxFcdFileName) return error(188);
   Suffix suffix;
   if (!take_suffix(&name, record_sequential, &suffix)) return error(4);
   rt::MappedFileName mapped;

@@ -1,6 +1,7 @@
 #include "filehandler/frontend/line_sequential/ls_handler.h"
 
 #include "filehandler/frontend/line_sequential/ls_file.h"
+#include "filehandler/frontend/open_file_lists.h"
 #include "library/os_handle_table.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
@@ -14,8 +15,7 @@ Outcome ls_close(uint8_t second, Fcd* fcd) {
   LsFile* file = find_file(fcd);
   if (!file || fcd->open_mode == kClosed) return state(kStateNotOpen);
   Outcome result;
-  uint32_t err = 0;
-  if (!flush_pending(*file, &err)) result = os_failure(err);
+  if (platform::OsError e = flush_pending(*file)) result = os_failure(e);
   if (file->piped) {
     int code = 0;
     platform::finish_command(&file->pipe, &code);
@@ -24,6 +24,7 @@ Outcome ls_close(uint8_t second, Fcd* fcd) {
     if (e != platform::kOk && result.state == kStateOk) result = os_failure(e);
   }
   if (file->slot > 2) lib::release_slot(file->slot);
+  if (file->read_slot > 2) lib::release_slot(file->read_slot);
   forget_file(fcd);
   fcd->open_mode = kClosed;
   if (second == 129) fcd->close_options |= kCloseWithLockDone;
@@ -32,6 +33,7 @@ Outcome ls_close(uint8_t second, Fcd* fcd) {
 
 Outcome ls_delete_file(Fcd* fcd) {
   std::string name = fcd_file_name(*fcd);
+  if (name.size() > kMaxFcdFileName) return error(188);
   rt::MappedFileName mapped;
   int kind = rt::map_file_name(name, (fcd->file_options & kFileMapFlag128) != 0, true, &mapped);
   if (kind != rt::kMapUnchanged && kind != rt::kMapName && kind != rt::kMapDataDirectory)
@@ -74,7 +76,9 @@ uint8_t line_sequential_handler(uint16_t op, Fcd* fcd, uint8_t* error) {
         o = ls_delete_file(fcd);
         break;
       case 12: case 14: case 213: case 214: case 251: case 252: case 253:
+        break;
       case 220: case 221:
+        unlock_files_open_io();
         break;
       default:
         o = ls::error(161);

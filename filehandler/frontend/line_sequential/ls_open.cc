@@ -55,17 +55,28 @@ bool has_bracketed_suffix(const std::string& name) {
   return name.find_first_of("[(") != std::string::npos;
 }
 
+// Enters the file's handle in the OsHandleTable (a standard stream keeps
+// its own slot) and sets what the FCD shows of an open file.
 Outcome attach(Fcd* fcd, LsFile& file, uint8_t mode) {
-  file.slot = lib::acquire_slot(file.handle);
+  file.slot = file.standard >= 0 ? file.standard : lib::acquire_slot(file.handle);
   if (file.slot == lib::kNoSlot) return error(14);
   file.mode = mode;
   platform::FileType type = platform::file_type(file.handle);
-  file.positioned = type == platform::FileType::kDisk && !file.piped;
+  // A standard stream is written in order, never at an offset, even when
+  // it was sent to a disk file.
+  file.positioned = type == platform::FileType::kDisk && !file.piped && file.standard < 0;
   if (file.piped) {
     file.flags |= kFlagPipe;
   } else if (type != platform::FileType::kDisk) {
     file.flags |= platform::is_terminal(file.handle) ? kFlagConsole : kFlagCharacterDevice;
   }
+  if (file.positioned && platform::file_identity(file.handle, &file.identity) == platform::kOk)
+    file.has_identity = true;
+  // Console files other than standard error, and standard output sent to a
+  // disk file, show their lines as the console display does.
+  bool console = (file.flags & kFlagConsole) && file.standard != 2;
+  bool output_to_disk = file.standard == 1 && type == platform::FileType::kDisk;
+  file.display_lines = console || output_to_disk;
   fcd->handler_flags = file.flags;
   fcd->os_slot = static_cast<uint8_t>(file.slot);
   if (rt::switch_bit('N', 0)) fcd->status_type |= kStatusNullInsertion;
@@ -85,26 +96,42 @@ Outcome open_standard(Fcd* fcd, LsFile& file, int kind, uint8_t mode) {
   file.handle = platform::std_handle(which);
   if (file.handle == platform::kNoHandle) return error(186);
   file.owns_handle = false;
-  Outcome o = attach(fcd, file, mode);
-  // Standard output sent to a file shows its lines through the console
-  // display, as DISPLAY does.
-  if (kind == rt::kMapStdout && !(file.flags & (kFlagCharacterDevice | kFlagConsole)))
-    file.standard_output_display = true;
-  if (kind == rt::kMapStdout && (file.flags & kFlagConsole)) file.standard_output_display = true;
-  return o;
+  file.standard = static_cast<int>(which);
+  return attach(fcd, file, mode);
 }
 
 Outcome open_command(Fcd* fcd, LsFile& file, const rt::MappedFileName& mapped, uint8_t mode) {
   const std::string& command = mapped.names[mode == kOpenInput ? 0 : mode == kOpenOutput ? 1 : 2];
   if (command.empty()) return error(34);
   platform::PipeDirection dir = mode == kOpenInput ? platform::PipeDirection::kFromCommand
+                                : mode == kOpenIo  ? platform::PipeDirection::kBoth
                                                    : platform::PipeDirection::kToCommand;
   if (platform::start_command(command, dir, &file.pipe) != platform::kOk) return error(199);
   file.piped = true;
   file.handle = file.pipe.ours;
+  file.read_handle = file.pipe.ours_read;
   file.owns_handle = false;
+  Outcome o = attach(fcd, file, mode);
+  if (o.state == kStateOk && file.read_handle != platform::kNoHandle) {
+    file.read_slot = lib::acquire_slot(file.read_handle);
+    if (file.read_slot == lib::kNoSlot) {
+      lib::release_slot(file.slot);
+      fcd->open_mode = kClosed;
+      o = error(14);
+    }
+  }
+  if (o.state != kStateOk) {
+    int code = 0;
+    platform::finish_command(&file.pipe, &code);
+    return o;
+  }
+  // The slots of the pipe ends: the one read, the one written (0 for none).
+  int32_t read_slot = file.read_slot != -1 ? file.read_slot : mode == kOpenInput ? file.slot : 0;
+  int32_t write_slot = mode == kOpenInput ? 0 : file.slot;
+  pipe_read_slot(fcd) = static_cast<uint8_t>(read_slot);
+  fcd->ls_pipe_write_slot = static_cast<uint8_t>(write_slot);
   store_be16(fcd->ls_process_id, static_cast<uint16_t>(file.pipe.process));
-  return attach(fcd, file, mode);
+  return o;
 }
 
 }  // namespace
@@ -115,6 +142,7 @@ Outcome ls_open(uint8_t mode, Fcd* fcd) {
   std::string name = fcd_file_name(*fcd);
   if (name.empty()) return error(104);
   if (name.size() > 260) rt::raise_error(rt::kErrorNameTooLong);
+  if (name.size() > kMaxFcdFileName) return error(188);
 
   rt::MappedFileName mapped;
   int kind = rt::map_file_name(name, (fcd->file_options & kFileMapFlag128) != 0,
@@ -217,7 +245,13 @@ Outcome ls_open(uint8_t mode, Fcd* fcd) {
       }
       if (mode == kOpenExtend && file.positioned) {
         uint64_t size = 0;
-        platform::file_size(h, &size);
+        if (platform::OsError e = platform::file_size(h, &size)) {
+          lib::release_slot(file.slot);
+          platform::close_file(h);
+          result = os_failure(e);
+          fcd->open_mode = kClosed;
+          break;
+        }
         file.write_offset = size;
       }
       if (!existed && mode == kOpenIo) result = state(kStateOptionalMissing);

@@ -40,6 +40,7 @@ Outcome rs_open(uint8_t second, Fcd* fcd) {
   std::string name = fcd_file_name(*fcd);
   if (name.empty()) return error(104);
   if (name.size() > 260) rt::raise_error(rt::kErrorNameTooLong);
+  if (name.size() > kMaxFcdFileName) return error(188);
   Suffix suffix;
   if (!take_suffix(&name, true, &suffix)) return error(4);
   uint32_t length = load_be16(fcd->max_record_length);

@@ -36,6 +36,7 @@ Outcome rel_open(uint8_t mode, Fcd* fcd) {
   std::string name = fcd_file_name(*fcd);
   if (name.empty()) return error(104);
   if (name.size() > 260) rt::raise_error(rt::kErrorNameTooLong);
+  if (name.size() > kMaxFcdFileName) return error(188);
   Suffix suffix;
   if (!take_suffix(&name, false, &suffix)) return error(4);
   // A record length of 0 would make every slot a bare marker.

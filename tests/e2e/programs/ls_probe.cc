@@ -1,12 +1,19 @@
 // Writes or reads a line-sequential file through EXTFH and reports the
 // statuses: ls_probe write NAME text..., ls_probe read NAME,
-// ls_probe nostatus NAME (opens NAME for input with no status item).
+// ls_probe nostatus NAME (opens NAME for input with no status item),
+// ls_probe io NAME word... (opens NAME I-O, writes each word and reads a
+// line back), ls_probe lines NAME [MARK] (writes a plain, a positioned and a
+// plain line, and MARK on standard output before the close; failing
+// statuses go to standard error), ls_probe failing-display NAME (writes a
+// line while writes to the standard streams fail).
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "filehandler/fcd.h"
 #include "filehandler/frontend/extfh.h"
+#include "library/os_handle_table.h"
+#include "platform/fault.h"
 #include "platform/handle.h"
 #include "tests/support/probe_text.h"
 #include "runtime/big_endian.h"
@@ -41,6 +48,15 @@ struct File {
   }
 };
 
+void complain(const std::string& text) {
+  platform::write_all(platform::std_handle(platform::StdStream::kError), text.data(), text.size());
+}
+
+void put(File& f, const char* text) {
+  std::memset(f.record, ' ', sizeof f.record);
+  std::memcpy(f.record, text, std::min(std::strlen(text), sizeof f.record));
+}
+
 std::string trimmed(const uint8_t* p, size_t n) {
   std::string s(reinterpret_cast<const char*>(p), n);
   s.erase(s.find_last_not_of(' ') + 1);
@@ -74,6 +90,43 @@ int32_t ls_probe(int32_t count, void** params) {
       say("[" + trimmed(f.record, sizeof f.record) + "]\n");
     }
     say("close " + f.op(qx::fh::kOpClose) + "\n");
+  } else if (mode == "io") {
+    say("open " + f.op(qx::fh::kOpOpenIo) + "\n");
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(&f.fcd);
+    bool slots = b[16] != 0 && b[17] != 0 && b[16] != b[17] &&
+                 qx::lib::slot_handle(b[16]) != platform::kNoHandle &&
+                 qx::lib::slot_handle(b[17]) != platform::kNoHandle;
+    say(std::string("pipe slots ") + (slots ? "both in the table" : "missing") + "\n");
+    for (int32_t i = 2; i < count; ++i) {
+      put(f, static_cast<const char*>(params[i]));
+      say("write " + f.op(qx::fh::kOpWrite) + "\n");
+      std::string st = f.op(qx::fh::kOpReadNext);
+      say(st == "00" ? "[" + trimmed(f.record, sizeof f.record) + "]\n" : "read " + st + "\n");
+    }
+    say("close " + f.op(qx::fh::kOpClose) + "\n");
+  } else if (mode == "lines") {
+    std::string st = f.op(qx::fh::kOpOpenOutput);
+    if (st != "00") complain("open " + st + "\n");
+    put(f, "one");
+    if ((st = f.op(qx::fh::kOpWrite)) != "00") complain("write " + st + "\n");
+    put(f, "two");
+    qx::store_be16(f.fcd.key_or_lines, 1);
+    if ((st = f.op(qx::fh::kOpWriteAfterLines)) != "00") complain("write " + st + "\n");
+    put(f, "three");
+    if ((st = f.op(qx::fh::kOpWrite)) != "00") complain("write " + st + "\n");
+    if (count > 2) say(std::string(static_cast<const char*>(params[2])) + "\n");
+    if ((st = f.op(qx::fh::kOpClose)) != "00") complain("close " + st + "\n");
+  } else if (mode == "failing-display") {
+    complain("open " + f.op(qx::fh::kOpOpenOutput) + "\n");
+    put(f, "lost");
+    platform::Fault fault;
+    fault.error = platform::kErrorDiskFull;
+    fault.times = platform::Fault::kAlways;
+    platform::set_fault(platform::FaultPoint::kStreamWrite, fault);
+    std::string st = f.op(qx::fh::kOpWrite);
+    platform::clear_fault(platform::FaultPoint::kStreamWrite);
+    complain("write " + st + "\n");
+    complain("close " + f.op(qx::fh::kOpClose) + "\n");
   } else if (mode == "nostatus") {
     f.op(qx::fh::kOpOpenInput);
     say("the program went on\n");

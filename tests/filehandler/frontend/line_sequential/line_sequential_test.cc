@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "filehandler/frontend/extfh.h"
+#include "platform/fault.h"
+#include "runtime/cli_service.h"
+#include "runtime/run_unit.h"
 #include "runtime/switches.h"
 #include "tests/filehandler/fcd_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -218,6 +221,152 @@ TEST(LineSequential, LineNumberLeavesTheHandlerFlagsAlone) {
   EXPECT_EQ(qx::load_be16(f.fcd().ls_line_number), 4);
   EXPECT_EQ(f.fcd().handler_flags, 0);
   ASSERT_EQ(f.op(kOpClose), "00");
+}
+
+// A WRITE that fails leaves nothing of its record behind, however much of
+// the full buffer the failing write took: the earlier records all reach
+// the file, the failed one not at all.
+TEST(LineSequential, AFailedWriteLeavesNothingOfItsRecord) {
+  const std::string old_line = std::string(98, 'o');  // 100 bytes with CR LF
+  for (size_t taken : {size_t{0}, size_t{3000}, size_t{4050}}) {
+    TempDir dir;
+    FcdFile f(dir.file("w.txt"), 100);
+    ASSERT_EQ(f.op(kOpOpenOutput), "00");
+    std::string expected;
+    for (int i = 0; i < 40; ++i) {  // 4000 bytes waiting
+      ASSERT_EQ(f.write(old_line), "00");
+      expected += old_line + "\r\n";
+    }
+    {
+      platform::ScopedFault full(platform::FaultPoint::kWrite,
+                                 platform::Fault{platform::kErrorDiskFull, 0, 1, taken});
+      EXPECT_EQ(f.write(std::string(98, 'F')), "9/007") << taken;
+    }
+    ASSERT_EQ(f.write("next"), "00");
+    ASSERT_EQ(f.op(kOpClose), "00");
+    EXPECT_EQ(read_file(dir.file("w.txt")), expected + "next\r\n") << "fault after " << taken;
+  }
+}
+
+TEST(LineSequential, VariableRecordLongerThanTheMaximumIsRefused) {
+  TempDir dir;
+  FcdFile f(dir.file("v.txt"), 8);
+  f.fcd().recording_mode = 1;
+  ASSERT_EQ(f.op(kOpOpenOutput), "00");
+  qx::store_be16(f.fcd().record_length, 28);
+  EXPECT_EQ(f.op(qx::fh::kOpWrite), "44");
+  qx::store_be16(f.fcd().record_length, 8);
+  EXPECT_EQ(f.write("12345678"), "00");
+  ASSERT_EQ(f.op(kOpClose), "00");
+  EXPECT_EQ(read_file(dir.file("v.txt")), "12345678\r\n");
+}
+
+// REWRITE puts the record in the file as WRITE does: with null insertion a
+// record holding a line feed stays one line, and a record whose encoded
+// form no longer fits the old line is refused with the file unchanged.
+TEST(LineSequential, RewriteEncodesAsWriteDoes) {
+  SwitchGuard guard;
+  qx::rt::apply_switch_text("+N");
+  TempDir dir;
+  const std::string content("a\x00\x0A" "b\r\nnext\r\n", 11);
+  write_file(dir.file("n.txt"), content);
+  FcdFile f(dir.file("n.txt"), 6);
+  ASSERT_EQ(f.op(kOpOpenIo), "00");
+  ASSERT_EQ(f.op(kOpReadNext), "00");
+  EXPECT_EQ(f.record(), "a\nb   ");
+  EXPECT_EQ(f.op(kOpRewrite), "00") << "the record read, unchanged";
+  ASSERT_EQ(f.op(kOpReadNext), "00");
+  EXPECT_EQ(f.write("\x01\x02\x03", kOpRewrite), "44") << "six bytes encoded, four in the line";
+  ASSERT_EQ(f.op(kOpClose), "00");
+  EXPECT_EQ(read_file(dir.file("n.txt")), content);
+}
+
+// A name longer than 255 characters is never cut to another file's name.
+TEST(LineSequential, OverlongNameIsRefusedNotCut) {
+  TempDir dir;
+  std::string name = dir.path() + "/" + std::string(256 - dir.path().size() - 1, 'n');
+  ASSERT_EQ(name.size(), 256u);
+  std::string cut = name.substr(0, 255);
+  write_file(cut, "victim\r\n");
+  for (uint16_t op : {kOpOpenInput, kOpOpenOutput, kOpOpenExtend, qx::fh::kOpDeleteFile}) {
+    FcdFile f(name, 10);
+    EXPECT_EQ(f.op(op), "9/188") << std::hex << op;
+    if (f.fcd().open_mode != qx::fh::kClosed) f.op(kOpClose);
+  }
+  EXPECT_EQ(read_file(cut), "victim\r\n");
+}
+
+// Two handles on one file: a rewrite through one reaches what the other
+// reads next, although the other had read the line ahead already.
+TEST(LineSequential, RewriteReachesAnotherHandlesReadAhead) {
+  TempDir dir;
+  write_file(dir.file("s.txt"), "aaa\r\nbbb\r\n");
+  FcdFile reader(dir.file("s.txt"), 3);
+  ASSERT_EQ(reader.op(kOpOpenInput), "00");
+  ASSERT_EQ(reader.op(kOpReadNext), "00");
+  EXPECT_EQ(reader.record(), "aaa");
+  FcdFile writer(dir.file("s.txt"), 3);
+  writer.fcd().lock_mode = qx::fh::kLockManual;  // shared
+  ASSERT_EQ(writer.op(kOpOpenIo), "00");
+  ASSERT_EQ(writer.op(kOpReadNext), "00");
+  ASSERT_EQ(writer.op(kOpReadNext), "00");
+  ASSERT_EQ(writer.write("BBB", kOpRewrite), "00");
+  ASSERT_EQ(reader.op(kOpReadNext), "00");
+  EXPECT_EQ(reader.record(), "BBB");
+  EXPECT_EQ(writer.op(kOpClose), "00");
+  EXPECT_EQ(reader.op(kOpClose), "00");
+}
+
+// The date-and-time function of the command-line service asks whether the
+// file is a library member; many line advances do not make it look like one.
+TEST(LineSequential, ManyLineAdvancesDoNotMakeTheFileAMember) {
+  qx::rt::ensure_initialised();  // the service's file functions join at start-up
+  TempDir dir;
+  FcdFile f(dir.file("adv.txt"), 10);
+  ASSERT_EQ(f.op(kOpOpenOutput), "00");
+  qx::store_be16(f.fcd().key_or_lines, 1);
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(f.write("x", qx::fh::kOpWriteBeforeLines), "00");
+  uint8_t result[8] = {};
+  EXPECT_EQ(qx::rt::cli_service(result, 23, reinterpret_cast<uint8_t*>(&f.fcd())), 0);
+  EXPECT_EQ(f.op(kOpClose), "00");
+}
+
+TEST(LineSequential, ExtendEndsWhenTheFileSizeCannotBeHad) {
+  TempDir dir;
+  write_file(dir.file("x.txt"), "abc\r\n");
+  FcdFile f(dir.file("x.txt"), 10);
+  {
+    platform::ScopedFault fault(platform::FaultPoint::kSize, platform::Fault{platform::kErrorAccessDenied});
+    EXPECT_EQ(f.op(kOpOpenExtend), "9/037");
+  }
+  EXPECT_EQ(f.fcd().open_mode, qx::fh::kClosed);
+  EXPECT_EQ(f.write("d"), "48") << "not open";
+  ASSERT_EQ(f.op(kOpOpenExtend), "00");
+  ASSERT_EQ(f.write("d"), "00");
+  ASSERT_EQ(f.op(kOpClose), "00");
+  EXPECT_EQ(read_file(dir.file("x.txt")), "abc\r\nd\r\n");
+}
+
+// Commit and rollback send the unlock operation to the files open I-O: the
+// I-O file's status shows the answer, the input file's stays as it was.
+TEST(LineSequential, CommitAndRollbackReachTheFilesOpenInputOutput) {
+  for (uint16_t request : {qx::fh::kOpCommit, qx::fh::kOpRollback}) {
+    TempDir dir;
+    write_file(dir.file("io.txt"), "x\r\n");
+    write_file(dir.file("in.txt"), "y\r\n");
+    FcdFile io(dir.file("io.txt"), 4), in(dir.file("in.txt"), 4), any("", 4);
+    ASSERT_EQ(io.op(kOpOpenIo), "00");
+    ASSERT_EQ(in.op(kOpOpenInput), "00");
+    for (FcdFile* f : {&io, &in}) {
+      ASSERT_EQ(f->op(kOpReadNext), "00");
+      ASSERT_EQ(f->op(kOpReadNext), "10");
+    }
+    any.op(request);
+    EXPECT_EQ(io.status(), "00") << std::hex << request;
+    EXPECT_EQ(in.status(), "10");
+    EXPECT_EQ(io.op(kOpClose), "00");
+    EXPECT_EQ(in.op(kOpClose), "00");
+  }
 }
 
 }  // namespace

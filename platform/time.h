@@ -22,6 +22,10 @@ LocalTime local_time();
 // Milliseconds from an arbitrary fixed point; never goes backwards.
 uint64_t monotonic_ms();
 
+// The processor time this process has used, user and system together, in
+// microseconds.
+uint64_t process_cpu_us();
+
 void sleep_ms(uint32_t ms);
 
 }  // namespace platform

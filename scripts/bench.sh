@@ -5,11 +5,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build/linux-i386 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/linux-i386 --target extfh_write_benchmark cvthdr_benchmark module_records_benchmark \
+cmake --build build/linux-i386 --target line_sequential_benchmark cvthdr_benchmark module_records_benchmark \
   record_files_benchmark
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-build/linux-i386/bin/extfh_write_benchmark "$dir" 100
+COBSW=-N-T build/linux-i386/bin/line_sequential_benchmark "$dir" 100
 build/linux-i386/bin/module_records_benchmark "$dir" 1000000
 # System calls per record (write and read counted together), counted by
 # strace on separate runs of each variant.

@@ -33,6 +33,15 @@ LocalTime local_time() {
 
 uint64_t monotonic_ms() { return ::GetTickCount64(); }
 
+uint64_t process_cpu_us() {
+  FILETIME created, ended, kernel, user;
+  if (!::GetProcessTimes(::GetCurrentProcess(), &created, &ended, &kernel, &user)) return 0;
+  auto ticks = [](const FILETIME& t) {
+    return static_cast<uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime;
+  };
+  return (ticks(kernel) + ticks(user)) / 10;  // 100-nanosecond units
+}
+
 void sleep_ms(uint32_t ms) { ::Sleep(ms); }
 
 }  // namespace platform

@@ -14,8 +14,10 @@ constexpr uint32_t kFreeScan = 8;  // free slots looked at for room
 DataFile::DataFile(ByteFile* file, IndexHeader* header, uint32_t occ_length, uint32_t cache_bytes)
     : file_(file), header_(header), width_(indexed::header_width(header->max_length)),
       occ_length_(occ_length) {
-  max_slot_ = slot_size(width_, header->max_length) + 4;
   uint32_t occ_slot = occ_length ? slot_size(width_, occ_length) : 0;
+  // A record's slot can be longer than its own size by a remainder too
+  // small to stand as a free slot (below min_useful).
+  max_slot_ = slot_size(width_, header->max_length) + slot_size(width_, header->min_length) + occ_slot;
   buf_.resize((max_slot_ > occ_slot ? max_slot_ : occ_slot) + 8);
   if (cache_bytes > buf_.size()) block_.resize(cache_bytes);
 }
@@ -202,7 +204,7 @@ uint16_t DataFile::write_new(const SlotPlan& p, const uint8_t* record, uint32_t 
   uint32_t next_free = p.free_next;
   if (p.free_size != 0) {
     uint32_t rest = p.free_size - p.size;
-    if (rest >= 8) {
+    if (rest >= min_useful()) {
       // The remainder stays free, in the reused slot's place in the list.
       uint8_t b[8];
       store_slot_header(b, width_, kSlotFree, length_for_slot(width_, rest));
@@ -247,7 +249,7 @@ uint16_t DataFile::rewrite(const SlotInfo& info, const uint8_t* record, uint32_t
   uint32_t size = q.size;
   if (q.free_size != 0) {
     uint32_t rest = q.free_size - q.size;
-    if (rest >= 8) {
+    if (rest >= min_useful()) {
       uint8_t b[8];
       store_slot_header(b, width_, kSlotFree, length_for_slot(width_, rest));
       store_be32(b + width_, q.free_next);

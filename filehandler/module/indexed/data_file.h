@@ -81,6 +81,13 @@ class DataFile {
                              const uint8_t* record, uint32_t length);
   uint16_t put_free(uint32_t address, uint32_t size);
   uint16_t set_free_next(uint32_t predecessor, uint32_t next);
+  // The smallest remainder worth keeping as a free slot: room for a record
+  // of the minimum length (and its occurrence slot). Smaller remainders
+  // stay with the record (type 5), so that the free list never fills with
+  // pieces no record fits.
+  uint32_t min_useful() const {
+    return slot_size(width_, header_->min_length) + occurrence_slot_size();
+  }
   // Reads and writes of the data file, through the data buffer when there
   // is one (writes go to the file at once and update the buffer).
   uint16_t get(uint64_t at, void* out, uint32_t n);

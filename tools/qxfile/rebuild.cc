@@ -30,13 +30,15 @@ void remove_quietly(const std::string& name) {
 }
 
 // The records of a data file in file order, read slot by slot without the
-// index. Slots that cannot hold a record of the file are reported.
-bool collect_records(const std::vector<uint8_t>& data, const fh::module::FileHeader& h,
+// index. Slots that cannot hold a record of the file are reported; the
+// result is how many slots were dropped or guessed at.
+uint32_t collect_records(const std::vector<uint8_t>& data, const fh::module::FileHeader& h,
                      bool variable, std::vector<std::string>* records, Io& io,
                      const std::string& name) {
   const uint32_t width = fi::header_width(h.max_length);
   const uint64_t end = data.size();
   uint64_t at = fi::kDataStart;
+  uint32_t doubtful = 0;
   Progress progress(io, "rebuild: reading", end);
   while (at + width <= end) {
     fi::SlotHeader sh = fi::load_slot_header(data.data() + at, width);
@@ -45,6 +47,7 @@ bool collect_records(const std::vector<uint8_t>& data, const fh::module::FileHea
       progress.finish();
       say(io, name + " at " + std::to_string(at) + ": a slot runs past the end of the file; the " +
                   std::to_string(end - at) + " bytes from there hold no whole record and are dropped");
+      ++doubtful;
       break;
     }
     uint32_t length = sh.length;
@@ -58,6 +61,7 @@ bool collect_records(const std::vector<uint8_t>& data, const fh::module::FileHea
         if (unused > length || length - unused + 2 > slot - width) {
           say(io, name + " at " + std::to_string(at) + ": a shorter record with an impossible "
                       "unused count is dropped");
+          ++doubtful;
         } else {
           length -= unused;
           record = true;
@@ -71,6 +75,7 @@ bool collect_records(const std::vector<uint8_t>& data, const fh::module::FileHea
       default:
         say(io, name + " at " + std::to_string(at) + ": a slot of unknown type " +
                     std::to_string(sh.type) + " is taken as a record");
+        ++doubtful;
         record = true;
         break;
     }
@@ -82,17 +87,19 @@ bool collect_records(const std::vector<uint8_t>& data, const fh::module::FileHea
       } else {
         say(io, name + " at " + std::to_string(at) + ": a record of " + std::to_string(length) +
                     " bytes does not fit the file's record lengths and is dropped");
+        ++doubtful;
       }
     }
     at += slot;
     progress.update(records->size(), at);
   }
-  return true;
+  return doubtful;
 }
 
 // Puts `from` in the place of `to` (both data and index); on failure
-// every rename done is undone.
-bool replace_files(const std::string& from, const std::string& to, Io& io) {
+// every rename done is undone. With `keep_old` the old files stay as
+// NAME~old.
+bool replace_files(const std::string& from, const std::string& to, bool keep_old, Io& io) {
   const std::string from_index = index_name_for(from), to_index = index_name_for(to);
   const std::string old = beside(to, "~old"), old_index = index_name_for(old);
   remove_quietly(old);
@@ -120,6 +127,11 @@ bool replace_files(const std::string& from, const std::string& to, Io& io) {
     platform::rename_file(old, to);
     say(io, "cannot rename " + from_index + " to " + to_index + "; the old files are unchanged");
     return false;
+  }
+  if (keep_old) {
+    say(io, "slots were dropped or guessed at: the old files are kept as " + old +
+                (had_index ? " and " + old_index : std::string()));
+    return true;
   }
   platform::delete_file(old);
   if (had_index) platform::delete_file(old_index);
@@ -169,7 +181,7 @@ int rebuild_command(const std::vector<std::string>& args, Io& io) {
     io.out(name + ": a rebuild is needed (" + std::to_string(problems.size()) + " problems)\n");
     return kExitDamaged;
   }
-  if (problems.empty() && keys.empty()) {
+  if (problems.empty()) {
     io.out(name + ": clean, nothing to rebuild\n");
     return kExitOk;
   }
@@ -201,7 +213,7 @@ int rebuild_command(const std::vector<std::string>& args, Io& io) {
   }
 
   std::vector<std::string> records;
-  collect_records(data, h, shape.variable, &records, io, name);
+  const uint32_t doubtful = collect_records(data, h, shape.variable, &records, io, name);
 
   const std::string fresh = beside(name, "~new");
   remove_quietly(fresh);
@@ -244,7 +256,7 @@ int rebuild_command(const std::vector<std::string>& args, Io& io) {
     remove_quietly(index_name_for(fresh));
     return kExitDamaged;
   }
-  if (!replace_files(fresh, name, io)) {
+  if (!replace_files(fresh, name, doubtful > 0, io)) {
     remove_quietly(fresh);
     remove_quietly(index_name_for(fresh));
     return kExitDamaged;

@@ -129,6 +129,7 @@ struct Damage {
   const char* name;
   const char* expect;  // in verify's output
   bool needs_keys;     // the index cannot give the keys
+  bool keeps_old;      // a slot was guessed at: the old files are kept
 };
 
 class QxfileDamage : public Qxfile, public ::testing::WithParamInterface<Damage> {
@@ -205,17 +206,20 @@ TEST_P(QxfileDamage, VerifyNamesTheProblemAndRebuildRestoresTheRecords) {
   EXPECT_EQ(dump(f, "1"), by_alternate);
   uint64_t size = 0;
   EXPECT_FALSE(qx::qxfile::file_size(path("d~new.dat"), &size));
-  EXPECT_FALSE(qx::qxfile::file_size(path("d~old.dat"), &size));
+  EXPECT_EQ(qx::qxfile::file_size(path("d~old.dat"), &size), GetParam().keeps_old);
+  if (GetParam().keeps_old) {
+    EXPECT_NE(r.err.find("d~old.dat"), std::string::npos) << r.err;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, QxfileDamage,
-    ::testing::Values(Damage{"truncated", "node position outside the index file", false},
-                      Damage{"flipped", "entry holds another value than the record", false},
-                      Damage{"outside", "node position outside the index file", false},
-                      Damage{"missing", "index file cannot be opened", true},
-                      Damage{"open", "the file was not closed after an update", false},
-                      Damage{"slot", "slot of unknown type 9", false}),
+    ::testing::Values(Damage{"truncated", "node position outside the index file", false, false},
+                      Damage{"flipped", "entry holds another value than the record", false, false},
+                      Damage{"outside", "node position outside the index file", false, false},
+                      Damage{"missing", "index file cannot be opened", true, false},
+                      Damage{"open", "the file was not closed after an update", false, false},
+                      Damage{"slot", "slot of unknown type 9", false, true}),
     [](const ::testing::TestParamInfo<Damage>& i) { return std::string(i.param.name); });
 
 TEST_F(Qxfile, FailedRebuildLeavesTheOldFilesUntouched) {

@@ -298,6 +298,26 @@ constexpr uint16_t kOpWriteAfterChannel = 0xFAED;
 constexpr uint16_t kOpWriteCarriageControl = 0xFAF2;
 constexpr uint16_t kOpCloseAll = 0x0201;
 constexpr uint16_t kOpQuery = 0x0006;
+constexpr uint16_t kOpFlush = 0x000C;
+// The lock forms of the reads: "no lock" never locks, "with lock" always
+// does; the plain codes above lock as the file's lock mode says.
+constexpr uint16_t kOpReadNextNoLock = 0xFA8D;
+constexpr uint16_t kOpReadNextWithLock = 0xFAD8;
+constexpr uint16_t kOpReadNextWithLock2 = 0xFAD9;
+constexpr uint16_t kOpReadDirect = 0xFAC9;
+constexpr uint16_t kOpReadDirectWithLock = 0xFAD6;
+// Reads in physical order.
+constexpr uint16_t kOpStepNext = 0xFACA;
+constexpr uint16_t kOpStepFirst = 0xFACC;
+constexpr uint16_t kOpStepLast = 0xFACD;
+constexpr uint16_t kOpStepNextWithLock = 0xFAD5;
+// Label requests, passed on to a label module.
+constexpr uint16_t kOpLabel1 = 0xFAFB;
+constexpr uint16_t kOpLabel2 = 0xFAFC;
+constexpr uint16_t kOpLabel3 = 0xFAFD;
+
+// The second byte of an operation code, on which the handlers dispatch.
+constexpr uint8_t op_second(uint16_t code) { return static_cast<uint8_t>(code); }
 
 // The two bytes of an FCD status.
 struct FileStatus {

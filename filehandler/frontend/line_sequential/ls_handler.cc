@@ -27,7 +27,7 @@ Outcome ls_close(uint8_t second, Fcd* fcd) {
   if (file->read_slot > 2) lib::release_slot(file->read_slot);
   forget_file(fcd);
   fcd->open_mode = kClosed;
-  if (second == 129) fcd->close_options |= kCloseWithLockDone;
+  if (second == op_second(kOpCloseWithLock)) fcd->close_options |= kCloseWithLockDone;
   return result;
 }
 
@@ -48,36 +48,59 @@ Outcome ls_delete_file(Fcd* fcd) {
 
 uint8_t line_sequential_handler(uint16_t op, Fcd* fcd, uint8_t* error) {
   using namespace ls;
-  uint8_t second = static_cast<uint8_t>(op);
+  uint8_t second = op_second(op);
   Outcome o;
-  if (second <= 5) {
+  if (second <= op_second(kOpOpenOutputNoRewind)) {
+    // The NO REWIND opens (04, 05) open as input and output.
     o = ls_open(second & 0x83, fcd);
   } else {
     switch (second) {
-      case 128:
-      case 129:
+      case op_second(kOpClose):
+      case op_second(kOpCloseWithLock):
         o = ls_close(second, fcd);
         break;
-      case 141: case 216: case 217: case 245:
-      case 201: case 202: case 204: case 205:
+      case op_second(kOpReadNextNoLock):
+      case op_second(kOpReadNextWithLock):
+      case op_second(kOpReadNextWithLock2):
+      case op_second(kOpReadNext):
+      case op_second(kOpReadDirect):
+      case op_second(kOpStepNext):
+      case op_second(kOpStepFirst):
+      case op_second(kOpStepLast):
         o = ls_read(second, fcd);
         break;
-      case 246:
+      case op_second(kOpReadRandom):
         o = (fcd->access_options & kAccessRecordAddressInput) ? ls_read(second, fcd) : ls::error(161);
         break;
-      case 225: case 226: case 227: case 228: case 229: case 230:
-      case 236: case 237: case 242: case 243:
+      case op_second(kOpWriteBeforeLines):
+      case op_second(kOpWriteAfterLines):
+      case op_second(kOpWriteBeforeTab):
+      case op_second(kOpWriteAfterTab):
+      case op_second(kOpWriteBeforePage):
+      case op_second(kOpWriteAfterPage):
+      case op_second(kOpWriteBeforeChannel):
+      case op_second(kOpWriteAfterChannel):
+      case op_second(kOpWriteCarriageControl):
+      case op_second(kOpWrite):
         o = ls_write(second, fcd);
         break;
-      case 244:
+      case op_second(kOpRewrite):
         o = ls_rewrite(fcd);
         break;
-      case 248:
+      case op_second(kOpDeleteFile):
         o = ls_delete_file(fcd);
         break;
-      case 12: case 14: case 213: case 214: case 251: case 252: case 253:
+      // Requests with nothing to do on a line-sequential file.
+      case op_second(kOpFlush):
+      case op_second(kOpUnlock):
+      case op_second(kOpStepNextWithLock):
+      case op_second(kOpReadDirectWithLock):
+      case op_second(kOpLabel1):
+      case op_second(kOpLabel2):
+      case op_second(kOpLabel3):
         break;
-      case 220: case 221:
+      case op_second(kOpCommit):
+      case op_second(kOpRollback):
         unlock_files_open_io();
         break;
       default:

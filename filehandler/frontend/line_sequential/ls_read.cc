@@ -216,7 +216,10 @@ Outcome ls_read(uint8_t second, Fcd* fcd) {
   file->have_last = false;
   uint32_t capacity = record_capacity(fcd);
 
-  if (file->standard == 0 && (second == 141 || second == 216 || second == 217 || second == 245)) {
+  bool read_next = second == op_second(kOpReadNextNoLock) ||
+                   second == op_second(kOpReadNextWithLock) ||
+                   second == op_second(kOpReadNextWithLock2) || second == op_second(kOpReadNext);
+  if (file->standard == 0 && read_next) {
     int32_t taken = rt::take_pending_command_line(fcd->record_area, capacity);
     if (taken >= 0) {
       if (fcd->recording_mode == 1) store_be16(fcd->record_length, static_cast<uint16_t>(taken));
@@ -227,21 +230,21 @@ Outcome ls_read(uint8_t second, Fcd* fcd) {
   uint64_t offset = file->read_offset;
   bool sequential = true;
   switch (second) {
-    case 201:
-    case 246:
+    case op_second(kOpReadDirect):
+    case op_second(kOpReadRandom):
       offset = load_be32(fcd->record_address);
       sequential = false;
       break;
-    case 202: {
+    case op_second(kOpStepNext): {
       offset = load_be32(fcd->record_address) + load_be32(fcd->relative_key);
       sequential = false;
       break;
     }
-    case 204:
+    case op_second(kOpStepFirst):
       offset = 0;
       sequential = false;
       break;
-    case 205: {
+    case op_second(kOpStepLast): {
       uint64_t size = 0;
       if (platform::OsError e = platform::file_size(file->handle, &size)) return os_failure(e);
       uint64_t back = capacity + ((fcd->status_type & kStatusLineFeedOnly) ? 1 : 2);

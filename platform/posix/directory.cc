@@ -1,10 +1,6 @@
 // Directory search on POSIX: readdir over the pattern's directory, names
 // matched with the Win32 wildcards '*' and '?', attributes derived as
 // file_details derives them.
-#ifndef _FILE_OFFSET_BITS
-#define _FILE_OFFSET_BITS 64
-#endif
-
 #include "platform/directory.h"
 
 #include <cerrno>

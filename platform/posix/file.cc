@@ -7,10 +7,6 @@
 // Open file descriptions (unlike classic fcntl locks, which belong to the
 // process) conflict between descriptors of one process as between
 // processes, and vanish only when their own descriptor closes.
-#ifndef _FILE_OFFSET_BITS
-#define _FILE_OFFSET_BITS 64
-#endif
-
 #include "platform/file.h"
 
 #include <algorithm>

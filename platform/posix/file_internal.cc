@@ -1,10 +1,6 @@
 // Helpers shared by the POSIX file, lock, file-system and directory sources:
 // names and devices, the access of each handle, open-file-description locks
 // and the deny-mode marks, local times.
-#ifndef _FILE_OFFSET_BITS
-#define _FILE_OFFSET_BITS 64
-#endif
-
 #include "platform/posix/file_internal.h"
 
 #include <cerrno>

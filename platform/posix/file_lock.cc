@@ -2,10 +2,6 @@
 // F_OFD_SETLKW), which belong to the open file like Win32 locks belong to
 // the handle. Classic F_SETLK locks are never used: they belong to the
 // process and vanish when any descriptor of the file is closed.
-#ifndef _FILE_OFFSET_BITS
-#define _FILE_OFFSET_BITS 64
-#endif
-
 #include "platform/file_lock.h"
 
 #include <cerrno>

@@ -1,10 +1,6 @@
 // Operations by name on POSIX, with the Win32 results: details and times,
 // the read-only attribute, delete, rename, directories, the current
 // directory, free space and temporary names.
-#ifndef _FILE_OFFSET_BITS
-#define _FILE_OFFSET_BITS 64
-#endif
-
 #include "platform/file_system.h"
 
 #include <cerrno>

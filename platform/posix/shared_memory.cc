@@ -18,10 +18,6 @@
 //
 // The flock on the object's own descriptor orders attaches and detaches, so
 // an object is never removed while a process is attaching to it.
-#ifndef _FILE_OFFSET_BITS
-#define _FILE_OFFSET_BITS 64
-#endif
-
 #include "platform/shared_memory.h"
 
 #include <cerrno>

@@ -44,6 +44,21 @@ TEST(FileDetails, AFileGivesItsSizeLastWriteTimeAndKind) {
   EXPECT_TRUE(same_time(d.modified, summer));
 }
 
+// Times past January 2038, beyond a 32-bit time_t, are kept on both
+// targets.
+TEST(FileDetails, AModifiedTimeBeyond2038ComesBackAsSet) {
+  qxtest::TempDir dir;
+  const std::string path = dir.file("late.dat");
+  qxtest::write_file(path, "x");
+  const DateTime late{2040, 2, 29, 10, 20, 30};
+  ASSERT_EQ(set_modified_time(path, late), kOk);
+  FileDetails d;
+  ASSERT_EQ(file_details(path, &d), kOk);
+  EXPECT_TRUE(same_time(d.modified, late))
+      << d.modified.year << "-" << d.modified.month << "-" << d.modified.day << " "
+      << d.modified.hour << ":" << d.modified.minute << ":" << d.modified.second;
+}
+
 TEST(FileDetails, DirectoriesDevicesAndReadOnlyFilesAreToldApart) {
   qxtest::TempDir dir;
   FileDetails d;

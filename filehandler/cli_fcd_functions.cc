@@ -1,9 +1,12 @@
 // The functions of the command-line-interface service (CALL X"91") that
 // read or set an FCD, which the file handler provides to the service.
+#include <iterator>
+
 #include "filehandler/fcd.h"
 #include "filehandler/frontend/line_sequential/ls_file.h"
 #include "platform/file_system.h"
 #include "runtime/big_endian.h"
+#include "runtime/cli_service.h"
 #include "runtime/layer_services.h"
 #include "runtime/registration.h"
 
@@ -36,34 +39,39 @@ int32_t file_date_time(const Fcd& fcd, uint8_t* result) {
 
 // Functions 46-49 and 52-53: the option bits of the FCD's status type.
 int32_t fcd_option(uint8_t f, Fcd& fcd) {
-  if (f <= 49 && (fcd.organisation != kLineSequential || fcd.open_mode == kClosed))
+  using namespace rt;
+  if (f <= kCliClearTabCompression &&
+      (fcd.organisation != kLineSequential || fcd.open_mode == kClosed))
     return kFailed;
-  uint8_t bit = f <= 47   ? kStatusNullInsertion
-                : f <= 49 ? kStatusTabCompression
-                          : kStatusLineFeedOnly;
-  bool set = f == 46 || f == 48 || f == 52;
+  uint8_t bit = f <= kCliClearNullInsertion    ? kStatusNullInsertion
+                : f <= kCliClearTabCompression ? kStatusTabCompression
+                                               : kStatusLineFeedOnly;
+  bool set = f == kCliSetNullInsertion || f == kCliSetTabCompression || f == kCliSetLineFeedOnly;
   fcd.status_type = static_cast<uint8_t>(set ? fcd.status_type | bit : fcd.status_type & ~bit);
   return kOk;
 }
 
-int32_t cli_fcd_function(uint8_t f, uint8_t* block, uint8_t* result) {
-  Fcd& fcd = *reinterpret_cast<Fcd*>(block);
-  switch (f) {
-    case 23:
-      return file_date_time(fcd, result);
-    case 46:
-    case 47:
-    case 48:
-    case 49:
-    case 52:
-    case 53:
-      return fcd_option(f, fcd);
-    default:
-      return rt::kCliNotHandled;
-  }
+int32_t file_date_time_function(uint8_t, uint8_t* result, uint8_t* block) {
+  return file_date_time(*reinterpret_cast<const Fcd*>(block), result);
 }
 
-void provide_cli_fcd_functions() { rt::layer_services().cli_fcd_functions = cli_fcd_function; }
+int32_t fcd_option_function(uint8_t f, uint8_t*, uint8_t* block) {
+  return fcd_option(f, *reinterpret_cast<Fcd*>(block));
+}
+
+constexpr rt::CliFunction kFcdFunctions[] = {
+    {rt::kCliFileDateTime, file_date_time_function, 8, true},
+    {rt::kCliSetNullInsertion, fcd_option_function, 1, true},
+    {rt::kCliClearNullInsertion, fcd_option_function, 1, true},
+    {rt::kCliSetTabCompression, fcd_option_function, 1, true},
+    {rt::kCliClearTabCompression, fcd_option_function, 1, true},
+    {rt::kCliSetLineFeedOnly, fcd_option_function, 1, true},
+    {rt::kCliClearLineFeedOnly, fcd_option_function, 1, true},
+};
+
+void provide_cli_fcd_functions() {
+  rt::layer_services().cli_fcd_functions = {kFcdFunctions, std::size(kFcdFunctions)};
+}
 
 QX_INITIALISER(provide_cli_fcd_functions, 1);
 

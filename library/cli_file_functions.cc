@@ -2,12 +2,14 @@
 // reach files, directories, drives and the run unit's communication area,
 // which the library provides to the service.
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "library/drives_directories.h"
 #include "library/file_details.h"
 #include "library/shared_area.h"
 #include "platform/file_system.h"
+#include "runtime/cli_service.h"
 #include "runtime/layer_services.h"
 #include "runtime/registration.h"
 
@@ -30,11 +32,11 @@ int32_t common_area(uint8_t f, uint8_t* block) {
   auto* area = static_cast<uint8_t*>(shared_common_area());
   if (!area) return kFailed;
   switch (f) {
-    case 9: area[0] = block[0]; return kOk;
-    case 10: block[0] = area[0]; return kOk;
+    case rt::kCliSetCommonByte: area[0] = block[0]; return kOk;
+    case rt::kCliGetCommonByte: block[0] = area[0]; return kOk;
     default: {
       size_t n = block[0] < kCommonAreaSize ? block[0] : kCommonAreaSize;
-      if (f == 24)
+      if (f == rt::kCliGetCommonArea)
         std::memcpy(block + 1, area, n);
       else
         std::memcpy(area, block + 1, n);
@@ -43,43 +45,57 @@ int32_t common_area(uint8_t f, uint8_t* block) {
   }
 }
 
-int32_t cli_file_function(uint8_t f, uint8_t* block, uint8_t*) {
-  switch (f) {
-    case 5: {
-      int32_t rc = current_drive(block);
-      return rc == 0 ? kOk : kFailed;
-    }
-    case 6:
-      return set_drive(block[0]) == 0 ? kOk : kFailed;
-    case 7:
-      return current_directory_block(block, 256);
-    case 8:
-      return change_directory_block(block);
-    case 9:
-    case 10:
-    case 24:
-    case 25:
-      return common_area(f, block);
-    case 17:
-    case 58: {
-      // The old name as a length byte and text, the new name behind it.
-      std::string from = counted_text(block);
-      std::string to = counted_text(block + 1 + block[0]);
-      return platform::rename_file(from, to) == platform::kOk ? kOk : kFailed;
-    }
-    case 18: {
-      std::string name = counted_text(block);
-      name.push_back(' ');
-      return CBL_DELETE_FILE(name.c_str()) == 0 ? kOk : kFailed;
-    }
-    case 26:
-      return free_space_block(block);
-    default:
-      return rt::kCliNotHandled;
-  }
+int32_t current_drive_function(uint8_t, uint8_t*, uint8_t* block) {
+  return current_drive(block) == 0 ? kOk : kFailed;
 }
 
-void provide_cli_file_functions() { rt::layer_services().cli_file_functions = cli_file_function; }
+int32_t set_drive_function(uint8_t, uint8_t*, uint8_t* block) {
+  return set_drive(block[0]) == 0 ? kOk : kFailed;
+}
+
+int32_t current_directory_function(uint8_t, uint8_t*, uint8_t* block) {
+  return current_directory_block(block, 256);
+}
+
+int32_t change_directory_function(uint8_t, uint8_t*, uint8_t* block) {
+  return change_directory_block(block);
+}
+
+int32_t common_area_function(uint8_t f, uint8_t*, uint8_t* block) { return common_area(f, block); }
+
+// The old name as a length byte and text, the new name behind it.
+int32_t rename_function(uint8_t, uint8_t*, uint8_t* block) {
+  std::string from = counted_text(block);
+  std::string to = counted_text(block + 1 + block[0]);
+  return platform::rename_file(from, to) == platform::kOk ? kOk : kFailed;
+}
+
+int32_t delete_function(uint8_t, uint8_t*, uint8_t* block) {
+  std::string name = counted_text(block);
+  name.push_back(' ');
+  return CBL_DELETE_FILE(name.c_str()) == 0 ? kOk : kFailed;
+}
+
+int32_t free_space_function(uint8_t, uint8_t*, uint8_t* block) { return free_space_block(block); }
+
+constexpr rt::CliFunction kFileFunctions[] = {
+    {rt::kCliCurrentDrive, current_drive_function, 1, true},
+    {rt::kCliSetDrive, set_drive_function, 1, true},
+    {rt::kCliCurrentDirectory, current_directory_function, 1, true},
+    {rt::kCliChangeDirectory, change_directory_function, 1, true},
+    {rt::kCliSetCommonByte, common_area_function, 1, true},
+    {rt::kCliGetCommonByte, common_area_function, 1, true},
+    {rt::kCliRenameFile, rename_function, 1, true},
+    {rt::kCliDeleteFile, delete_function, 1, true},
+    {rt::kCliGetCommonArea, common_area_function, 1, true},
+    {rt::kCliSetCommonArea, common_area_function, 1, true},
+    {rt::kCliFreeSpace, free_space_function, 1, true},
+    {rt::kCliRenameFileToo, rename_function, 1, true},
+};
+
+void provide_cli_file_functions() {
+  rt::layer_services().cli_file_functions = {kFileFunctions, std::size(kFileFunctions)};
+}
 
 QX_INITIALISER(provide_cli_file_functions, 1);
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 
 #include "platform/handle.h"
@@ -43,13 +44,6 @@ bool not_implemented(uint8_t f) {
   return false;
 }
 
-// Functions that do nothing with a parameter block may be called without
-// one; every other function refuses a null block.
-bool needs_block(uint8_t f) { return f != 1 && f != 28 && f != 60 && f != 61; }
-
-// Directory search (function 69) has no parameter block of its own here:
-// the search services are reached through their routines instead.
-bool needs_missing_module(uint8_t f) { return f == 69; }
 
 // A program name as a length byte and text, ending at a space.
 std::string counted_name(const uint8_t* block) {
@@ -125,121 +119,178 @@ int32_t run_command(const std::string& command) {
   return status & 0xFF;
 }
 
-int32_t dispatch(uint8_t* result, uint8_t f, uint8_t* block) {
-  switch (f) {
-    case 1:
-      return kFailed;  // no extension routine is installed
-    case 2: {
-      std::string text(reinterpret_cast<const char*>(block + 1), block[0]);
-      replace_command_line_area(text);
-      return command_line_area().size() < text.size() ? kFailed : kOk;
+int32_t no_extension(uint8_t, uint8_t*, uint8_t*) { return kFailed; }
+
+int32_t set_command_line(uint8_t, uint8_t*, uint8_t* block) {
+  std::string text(reinterpret_cast<const char*>(block + 1), block[0]);
+  replace_command_line_area(text);
+  return command_line_area().size() < text.size() ? kFailed : kOk;
+}
+
+int32_t take_command_line(uint8_t, uint8_t*, uint8_t* block) {
+  const std::string& area = command_line_area();
+  std::memset(block + 1, ' ', block[0]);
+  std::memcpy(block + 1, area.data(), area.size() < block[0] ? area.size() : block[0]);
+  replace_command_line_area(std::string());
+  return kOk;
+}
+
+int32_t command_line_length(uint8_t, uint8_t*, uint8_t* block) {
+  const std::string& area = command_line_area();
+  size_t first = area.find_first_not_of(' ');
+  block[0] = static_cast<uint8_t>(first == std::string::npos ? 0 : area.size() - first);
+  return kOk;
+}
+
+int32_t set_switches(uint8_t, uint8_t*, uint8_t* block) {
+  set_numbered_switches(block, block[32]);
+  copy_switches_to_caller();
+  return kOk;
+}
+
+int32_t get_switches(uint8_t, uint8_t*, uint8_t* block) {
+  std::memcpy(block, switches().numbered, 32);
+  block[32] = switch_bit('D', 0) ? 1 : 0;
+  return kOk;
+}
+
+int32_t set_letter_switches(uint8_t, uint8_t*, uint8_t* block) {
+  std::memcpy(switches().upper, block, 26);
+  return kOk;
+}
+
+int32_t get_letter_switches(uint8_t, uint8_t*, uint8_t* block) {
+  std::memcpy(block, switches().upper, 26);
+  return kOk;
+}
+
+// Functions 15 and 32.
+int32_t find_program_by_name(uint8_t f, uint8_t* result, uint8_t* block) {
+  std::string name = counted_name(block);
+  bool found = !name.empty() && find_program(name, kRequestCall).entry != nullptr;
+  if (f == kCliFindProgram) return found || (!name.empty() && disk_search_finds(name)) ? kOk : kFailed;
+  store_be16(result, found ? 1 : 0);
+  return found ? 1 : 0;
+}
+
+int32_t parameter_count(uint8_t, uint8_t*, uint8_t* block) {
+  ActivationRecord* a = current_activation();
+  block[0] = static_cast<uint8_t>(a ? a->received : 0);
+  return kOk;
+}
+
+int32_t command_status(uint8_t, uint8_t*, uint8_t* block) {
+  store_be16(block, static_cast<uint16_t>(g_last_command_status));
+  return kOk;
+}
+
+int32_t no_action(uint8_t, uint8_t*, uint8_t*) { return kOk; }
+
+const CliFunction* find_function(uint8_t f);
+
+// Functions 21 and 22: the current drive letter as function 5 gives it, but
+// always result 0.
+int32_t drive_letter(uint8_t, uint8_t* result, uint8_t* block) {
+  if (const CliFunction* current = find_function(kCliCurrentDrive))
+    current->handler(kCliCurrentDrive, result, block);
+  return kOk;
+}
+
+int32_t nested_run(uint8_t, uint8_t*, uint8_t* block) {
+  int32_t status = 0;
+  return run_nested(counted_name(block), &status) == 0 ? kOk : kFailed;
+}
+
+int32_t run_with_command_line(uint8_t, uint8_t*, uint8_t* block) {
+  std::string text(reinterpret_cast<const char*>(block + 1), block[0]);
+  if (g_save_console) g_save_console();
+  int32_t status = run_command(text + " " + command_line_area());
+  if (g_restore_console) g_restore_console();
+  return status;
+}
+
+int32_t activation_identifier(uint8_t, uint8_t* result, uint8_t* block) {
+  write_to(platform::StdStream::kOutput,
+           "WARNING: calling obsolete cli function 36. ensure progids are 4 byte not 2\n");
+  if (ActivationRecord* a = current_activation()) store_be32(block, a->identifier);
+  store_be16(result, 0);
+  return kOk;
+}
+
+int32_t caller_identifier(uint8_t, uint8_t* result, uint8_t* block) {
+  write_to(platform::StdStream::kOutput,
+           "WARNING: calling obsolete cli function 37. ensure progids are 4 byte not 2\n");
+  ActivationRecord* a = current_activation();
+  if (!a) return kOk;
+  uint32_t wanted = load_be32(block);
+  uint32_t caller = 0;
+  for (; a; a = a->caller) {
+    if (wanted == 0 || a->identifier == wanted) {
+      caller = a->caller ? a->caller->identifier : 0;
+      break;
     }
-    case 3: {
-      const std::string& area = command_line_area();
-      std::memset(block + 1, ' ', block[0]);
-      std::memcpy(block + 1, area.data(), area.size() < block[0] ? area.size() : block[0]);
-      replace_command_line_area(std::string());
-      return kOk;
-    }
-    case 4: {
-      const std::string& area = command_line_area();
-      size_t first = area.find_first_not_of(' ');
-      block[0] = static_cast<uint8_t>(first == std::string::npos ? 0 : area.size() - first);
-      return kOk;
-    }
-    case 11:
-      set_numbered_switches(block, block[32]);
-      copy_switches_to_caller();
-      return kOk;
-    case 12:
-      std::memcpy(block, switches().numbered, 32);
-      block[32] = switch_bit('D', 0) ? 1 : 0;
-      return kOk;
-    case 13:
-      std::memcpy(switches().upper, block, 26);
-      return kOk;
-    case 14:
-      std::memcpy(block, switches().upper, 26);
-      return kOk;
-    case 15:
-    case 32: {
-      std::string name = counted_name(block);
-      bool found = !name.empty() && find_program(name, kRequestCall).entry != nullptr;
-      if (f == 15) return found || (!name.empty() && disk_search_finds(name)) ? kOk : kFailed;
-      store_be16(result, found ? 1 : 0);
-      return found ? 1 : 0;
-    }
-    case 16: {
-      ActivationRecord* a = current_activation();
-      block[0] = static_cast<uint8_t>(a ? a->received : 0);
-      return kOk;
-    }
-    case 19:
-      store_be16(block, static_cast<uint16_t>(g_last_command_status));
-      return kOk;
-    case 21:
-    case 22:
-      // The current drive letter as function 5 gives it, but always result 0.
-      if (CliFunctions files = layer_services().cli_file_functions) files(5, block, result);
-      return kOk;
-    case 28:
-    case 60:
-    case 61:
-      return kOk;
-    case 34: {
-      int32_t status = 0;
-      return run_nested(counted_name(block), &status) == 0 ? kOk : kFailed;
-    }
-    case 35: {
-      std::string text(reinterpret_cast<const char*>(block + 1), block[0]);
-      if (g_save_console) g_save_console();
-      int32_t status = run_command(text + " " + command_line_area());
-      if (g_restore_console) g_restore_console();
-      return status;
-    }
-    case 36: {
-      write_to(platform::StdStream::kOutput,
-               "WARNING: calling obsolete cli function 36. ensure progids are 4 byte not 2\n");
-      if (ActivationRecord* a = current_activation()) store_be32(block, a->identifier);
-      store_be16(result, 0);
-      return kOk;
-    }
-    case 37: {
-      write_to(platform::StdStream::kOutput,
-               "WARNING: calling obsolete cli function 37. ensure progids are 4 byte not 2\n");
-      ActivationRecord* a = current_activation();
-      if (!a) return kOk;
-      uint32_t wanted = load_be32(block);
-      uint32_t caller = 0;
-      for (; a; a = a->caller) {
-        if (wanted == 0 || a->identifier == wanted) {
-          caller = a->caller ? a->caller->identifier : 0;
-          break;
-        }
-      }
-      store_be32(result, caller);
-      return static_cast<int32_t>(caller);
-    }
-    case 42: {
-      std::string name = counted_name(block);
-      for (const std::string& form : lookup_forms(name))
-        if (find_program_entry(form, kRequestCall)) return kOk;
-      return kFailed;
-    }
-    case 59:
-      return run_command(reinterpret_cast<const char*>(block));
-    case 64:
-      return switch_block(block);
-    default:
-      // The functions on files and FCDs, from the layers that provide them;
-      // without them the function fails as when the module is missing.
-      for (CliFunctions provider :
-           {layer_services().cli_file_functions, layer_services().cli_fcd_functions}) {
-        int32_t value = provider ? provider(f, block, result) : kCliNotHandled;
-        if (value != kCliNotHandled) return value;
-      }
-      return kFailed;
   }
+  store_be32(result, caller);
+  return static_cast<int32_t>(caller);
+}
+
+int32_t program_in_table(uint8_t, uint8_t*, uint8_t* block) {
+  std::string name = counted_name(block);
+  for (const std::string& form : lookup_forms(name))
+    if (find_program_entry(form, kRequestCall)) return kOk;
+  return kFailed;
+}
+
+int32_t run_command_text(uint8_t, uint8_t*, uint8_t* block) {
+  return run_command(reinterpret_cast<const char*>(block));
+}
+
+int32_t switch_block_function(uint8_t, uint8_t*, uint8_t* block) { return switch_block(block); }
+
+// The functions of the run-time itself. The functions on files, drives,
+// the communication area and FCDs come from the layers that provide them
+// (runtime/layer_services.h).
+constexpr CliFunction kRuntimeFunctions[] = {
+    {kCliExtension, no_extension, 1, false},  // no extension routine is installed
+    {kCliSetCommandLine, set_command_line, 1, true},
+    {kCliTakeCommandLine, take_command_line, 1, true},
+    {kCliCommandLineLength, command_line_length, 1, true},
+    {kCliSetSwitches, set_switches, 1, true},
+    {kCliGetSwitches, get_switches, 1, true},
+    {kCliSetLetterSwitches, set_letter_switches, 1, true},
+    {kCliGetLetterSwitches, get_letter_switches, 1, true},
+    {kCliFindProgram, find_program_by_name, 1, true},
+    {kCliParameterCount, parameter_count, 1, true},
+    {kCliCommandStatus, command_status, 1, true},
+    {kCliDriveLetter, drive_letter, 1, true},
+    {kCliDriveLetterToo, drive_letter, 1, true},
+    {kCliNoAction, no_action, 1, false},
+    {kCliProgramCanBeFound, find_program_by_name, 2, true},
+    {kCliNestedRun, nested_run, 1, true},
+    {kCliRunWithCommandLine, run_with_command_line, 1, true},
+    {kCliActivationIdentifier, activation_identifier, 2, true},
+    {kCliCallerIdentifier, caller_identifier, 4, true},
+    {kCliProgramInTable, program_in_table, 1, true},
+    {kCliRunCommand, run_command_text, 1, true},
+    {kCliNoActionToo, no_action, 1, false},
+    {kCliNoActionAlso, no_action, 1, false},
+    {kCliSwitchBlock, switch_block_function, 1, true},
+};
+
+const CliFunction* find_in(const CliFunction* entries, size_t count, uint8_t f) {
+  for (size_t i = 0; i < count; ++i)
+    if (entries[i].code == f) return &entries[i];
+  return nullptr;
+}
+
+// The entry of function `f`, from the run-time's table or a provider's;
+// null when no linked layer provides it.
+const CliFunction* find_function(uint8_t f) {
+  if (const CliFunction* e = find_in(kRuntimeFunctions, std::size(kRuntimeFunctions), f)) return e;
+  for (const CliFunctionTable& t :
+       {layer_services().cli_file_functions, layer_services().cli_fcd_functions})
+    if (const CliFunction* e = find_in(t.entries, t.count, f)) return e;
+  return nullptr;
 }
 
 }  // namespace
@@ -259,14 +310,16 @@ int32_t cli_service(uint8_t* result, uint8_t function, uint8_t* block) {
     *result = kFailed;
     return kFailed;
   }
-  if (needs_missing_module(function) || (!block && needs_block(function))) {
+  // A function of a module that is not linked, or one without its block.
+  // Directory search (function 69) is in no table: the search services are
+  // reached through their routines instead.
+  const CliFunction* entry = find_function(function);
+  if (!entry || (entry->needs_block && !block)) {
     *result = kFailed;
     return kFailed;
   }
-  int32_t value = dispatch(result, function, block);
-  // Functions 23, 32, 36 and 37 fill a wider result area themselves.
-  if (function != 23 && function != 32 && function != 36 && function != 37)
-    *result = static_cast<uint8_t>(value);
+  int32_t value = entry->handler(function, result, block);
+  if (entry->result_width == 1) *result = static_cast<uint8_t>(value);
   return value;
 }
 

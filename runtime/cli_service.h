@@ -17,9 +17,76 @@
 // as function 5 does, and always return 0.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace qx::rt {
+
+// The function numbers.
+enum CliCode : uint8_t {
+  kCliExtension = 1,
+  kCliSetCommandLine = 2,
+  kCliTakeCommandLine = 3,
+  kCliCommandLineLength = 4,
+  kCliCurrentDrive = 5,
+  kCliSetDrive = 6,
+  kCliCurrentDirectory = 7,
+  kCliChangeDirectory = 8,
+  kCliSetCommonByte = 9,
+  kCliGetCommonByte = 10,
+  kCliSetSwitches = 11,
+  kCliGetSwitches = 12,
+  kCliSetLetterSwitches = 13,
+  kCliGetLetterSwitches = 14,
+  kCliFindProgram = 15,
+  kCliParameterCount = 16,
+  kCliRenameFile = 17,
+  kCliDeleteFile = 18,
+  kCliCommandStatus = 19,
+  kCliDriveLetter = 21,
+  kCliDriveLetterToo = 22,
+  kCliFileDateTime = 23,
+  kCliGetCommonArea = 24,
+  kCliSetCommonArea = 25,
+  kCliFreeSpace = 26,
+  kCliNoAction = 28,
+  kCliProgramCanBeFound = 32,
+  kCliNestedRun = 34,
+  kCliRunWithCommandLine = 35,
+  kCliActivationIdentifier = 36,
+  kCliCallerIdentifier = 37,
+  kCliProgramInTable = 42,
+  kCliSetNullInsertion = 46,
+  kCliClearNullInsertion = 47,
+  kCliSetTabCompression = 48,
+  kCliClearTabCompression = 49,
+  kCliSetLineFeedOnly = 52,
+  kCliClearLineFeedOnly = 53,
+  kCliRenameFileToo = 58,
+  kCliRunCommand = 59,
+  kCliNoActionToo = 60,
+  kCliNoActionAlso = 61,
+  kCliSwitchBlock = 64,
+  kCliDirectorySearch = 69,
+};
+
+// One function of the service. The handler gets its number, the result
+// area and the parameter block, and returns the function's value. A
+// function whose result area is one byte wide has the low byte of the value
+// stored there by the service; a wider one fills it itself. A function
+// that needs a parameter block fails (result 1) when the caller passes
+// none.
+struct CliFunction {
+  CliCode code;
+  int32_t (*handler)(uint8_t code, uint8_t* result, uint8_t* block);
+  uint8_t result_width;
+  bool needs_block;
+};
+
+struct CliFunctionTable {
+  const CliFunction* entries = nullptr;
+  size_t count = 0;
+};
 
 // Runs function `function` with `block`; `result` points at the result
 // area. Returns the value stored in the result. A null `block` fails with

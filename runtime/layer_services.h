@@ -14,20 +14,16 @@
 
 #include <cstdint>
 
-namespace qx::rt {
+#include "runtime/cli_service.h"
 
-// A provider of some of the CALL X"91" functions (runtime/cli_service.h):
-// performs function `function` with its parameter block and result area,
-// or returns kCliNotHandled for a function it does not provide.
-constexpr int32_t kCliNotHandled = -1000;
-using CliFunctions = int32_t (*)(uint8_t function, uint8_t* block, uint8_t* result);
+namespace qx::rt {
 
 struct LayerServices {
   // library/: the X"91" functions on files, directories, drives and the run
-  // unit's communication area.
-  CliFunctions cli_file_functions = nullptr;
+  // unit's communication area (runtime/cli_service.h).
+  CliFunctionTable cli_file_functions;
   // filehandler/: the X"91" functions that read or set an FCD.
-  CliFunctions cli_fcd_functions = nullptr;
+  CliFunctionTable cli_fcd_functions;
 };
 
 LayerServices& layer_services();

@@ -9,8 +9,8 @@
 #include "console/screen_operations.h"
 #include "platform/console.h"
 #include "platform/system_info.h"
-#include "runtime/cli_service.h"
 #include "runtime/error_hooks.h"
+#include "runtime/layer_services.h"
 #include "runtime/registration.h"
 #include "runtime/switches.h"
 
@@ -26,7 +26,8 @@ void console_initialiser() {
   detail::g_installed = &console_screen_operations();
   choose_line_hooks(rt::switch_bit('S', 5));
   install_console_error_procedure();
-  rt::set_command_console_hooks(console_hand_over, console_take_back);
+  rt::layer_services().command_console_save = console_hand_over;
+  rt::layer_services().command_console_restore = console_take_back;
   // A Win32 console is taken at once, so that it carries the program's name
   // for the whole run. A terminal is taken at its first use: opening it
   // changes its modes and asks it for the cursor, which a program that
@@ -38,7 +39,8 @@ void console_initialiser() {
 void console_terminator() {
   console_stop();
   remove_console_error_procedure();
-  rt::set_command_console_hooks(nullptr, nullptr);
+  rt::layer_services().command_console_save = nullptr;
+  rt::layer_services().command_console_restore = nullptr;
   detail::g_installed = nullptr;
 }
 

@@ -5,7 +5,7 @@
 #include "console/console_session.h"
 #include "platform/console.h"
 #include "platform/handle.h"
-#include "runtime/error_hooks.h"
+#include "runtime/layer_services.h"
 #include "runtime/error_procedures.h"
 #include "runtime/rt_error.h"
 
@@ -39,16 +39,18 @@ void wait_for_key() {
 
 void install_console_error_procedure() {
   if (rt::install_error_procedure(0, console_error_procedure) != 0) rt::raise_error(rt::kErrorInternal);
-  rt::set_error_flush_hook(flush_console);
-  rt::set_error_key_wait_hook(wait_for_key);
-  rt::set_error_display_starter(start_for_report);
+  rt::LayerServices& services = rt::layer_services();
+  services.error_flush = flush_console;
+  services.error_key_wait = wait_for_key;
+  services.error_display_start = start_for_report;
 }
 
 void remove_console_error_procedure() {
   rt::install_error_procedure(1, console_error_procedure);
-  rt::set_error_flush_hook(nullptr);
-  rt::set_error_key_wait_hook(nullptr);
-  rt::set_error_display_starter(nullptr);
+  rt::LayerServices& services = rt::layer_services();
+  services.error_flush = nullptr;
+  services.error_key_wait = nullptr;
+  services.error_display_start = nullptr;
 }
 
 }  // namespace qx::con

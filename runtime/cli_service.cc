@@ -28,8 +28,6 @@ constexpr int32_t kFailed = 1;
 constexpr size_t kMaxCommandLineArea = 256;
 
 int32_t g_last_command_status = 0;
-ConsoleStateHook g_save_console = nullptr;
-ConsoleStateHook g_restore_console = nullptr;
 
 void write_to(platform::StdStream stream, const std::string& text) {
   platform::write_all(platform::std_handle(stream), text.data(), text.size());
@@ -203,9 +201,10 @@ int32_t nested_run(uint8_t, uint8_t*, uint8_t* block) {
 
 int32_t run_with_command_line(uint8_t, uint8_t*, uint8_t* block) {
   std::string text(reinterpret_cast<const char*>(block + 1), block[0]);
-  if (g_save_console) g_save_console();
+  const LayerServices& services = layer_services();
+  if (services.command_console_save) services.command_console_save();
   int32_t status = run_command(text + " " + command_line_area());
-  if (g_restore_console) g_restore_console();
+  if (services.command_console_restore) services.command_console_restore();
   return status;
 }
 
@@ -296,11 +295,6 @@ const CliFunction* find_function(uint8_t f) {
 }  // namespace
 
 int32_t last_command_status() { return g_last_command_status; }
-
-void set_command_console_hooks(ConsoleStateHook save, ConsoleStateHook restore) {
-  g_save_console = save;
-  g_restore_console = restore;
-}
 
 int32_t cli_service(uint8_t* result, uint8_t function, uint8_t* block) {
   if (not_implemented(function)) {

@@ -96,11 +96,6 @@ int32_t cli_service(uint8_t* result, uint8_t function, uint8_t* block);
 // The exit status of the last command run by function 35.
 int32_t last_command_status();
 
-// Called before and after the command of function 35, so that the console
-// layer can save its state and restore it; null installs nothing.
-using ConsoleStateHook = void (*)();
-void set_command_console_hooks(ConsoleStateHook save, ConsoleStateHook restore);
-
 }  // namespace qx::rt
 
 extern "C" {

@@ -6,7 +6,6 @@ namespace {
 
 ErrorTextSource g_text_source = nullptr;
 ErrorObserver g_observer = nullptr;
-ErrorDisplayStarter g_display_starter = nullptr;
 
 }  // namespace
 
@@ -15,8 +14,5 @@ ErrorTextSource error_text_source() { return g_text_source; }
 
 void set_error_observer(ErrorObserver observer) { g_observer = observer; }
 ErrorObserver error_observer() { return g_observer; }
-
-void set_error_display_starter(ErrorDisplayStarter starter) { g_display_starter = starter; }
-ErrorDisplayStarter error_display_starter() { return g_display_starter; }
 
 }  // namespace qx::rt

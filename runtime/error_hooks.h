@@ -1,5 +1,5 @@
-// Hooks that other layers install into error reporting. Nothing in the
-// run-time core installs them.
+// Hooks into error reporting that tests and test programs install; the
+// console's hooks are in runtime/layer_services.h.
 #pragma once
 
 #include <cstdint>
@@ -18,11 +18,5 @@ constexpr int32_t kEventRunTimeError = 521;
 using ErrorObserver = void (*)(int32_t event, int32_t number, const char* text);
 void set_error_observer(ErrorObserver observer);
 ErrorObserver error_observer();
-
-// Called when an error is about to be reported, so that a program without
-// a console can start the text window to show it.
-using ErrorDisplayStarter = void (*)();
-void set_error_display_starter(ErrorDisplayStarter starter);
-ErrorDisplayStarter error_display_starter();
 
 }  // namespace qx::rt

@@ -5,6 +5,7 @@
 
 #include "platform/handle.h"
 #include "runtime/error_messages.h"
+#include "runtime/layer_services.h"
 #include "runtime/registration.h"
 #include "runtime/run_unit.h"
 #include "runtime/switches.h"
@@ -29,8 +30,6 @@ void read_one_byte() {
   platform::read_some(in, &c, 1, &got);
 }
 
-ErrorConsoleHook g_flush_hook = nullptr;
-ErrorConsoleHook g_key_wait_hook = read_one_byte;
 
 void error_reporting_initialiser() {
   post_error_procedure(kDefaultPriority, default_error_procedure);
@@ -92,7 +91,8 @@ void run_error_procedures(const char* report) {
 }
 
 int32_t default_error_procedure(const char* report, uintptr_t) {
-  if (g_flush_hook) g_flush_hook();
+  const LayerServices& services = layer_services();
+  if (services.error_flush) services.error_flush();
   platform::Handle err = platform::std_handle(platform::StdStream::kError);
   if (err != platform::kNoHandle) {
     platform::write_all(err, report, std::strlen(report));
@@ -100,15 +100,9 @@ int32_t default_error_procedure(const char* report, uintptr_t) {
   }
   if (switch_bit('K', 4)) {
     print_message(kMsgPressAnyKey);
-    if (g_key_wait_hook) g_key_wait_hook();
+    (services.error_key_wait ? services.error_key_wait : read_one_byte)();
   }
   return -1;
-}
-
-void set_error_flush_hook(ErrorConsoleHook hook) { g_flush_hook = hook; }
-
-void set_error_key_wait_hook(ErrorConsoleHook hook) {
-  g_key_wait_hook = hook ? hook : read_one_byte;
 }
 
 }  // namespace qx::rt

@@ -35,15 +35,9 @@ void remove_error_procedures_in(const void* begin, const void* end);
 void run_error_procedures(const char* report);
 
 // The default procedure: flushes the console, writes "%s\n\n" to standard
-// error and, with switch K bit 4, prints message 28 and waits for a key.
-// Returns -1.
+// error and, with switch K bit 4, prints message 28 and waits for a key
+// (the console's flush and key wait of runtime/layer_services.h when the
+// console provides them). Returns -1.
 int32_t default_error_procedure(const char* report, uintptr_t user_word);
-
-// Console hooks for the default procedure: the flush before the report
-// (none by default) and the key wait of the pause (by default one byte
-// read from standard input). Null restores the default.
-using ErrorConsoleHook = void (*)();
-void set_error_flush_hook(ErrorConsoleHook hook);
-void set_error_key_wait_hook(ErrorConsoleHook hook);
 
 }  // namespace qx::rt

@@ -24,6 +24,21 @@ struct LayerServices {
   CliFunctionTable cli_file_functions;
   // filehandler/: the X"91" functions that read or set an FCD.
   CliFunctionTable cli_fcd_functions;
+
+  // console/: called before the command of X"91" function 35 and after it,
+  // so that the console can hand the screen over and take it back; null:
+  // nothing is done.
+  void (*command_console_save)() = nullptr;
+  void (*command_console_restore)() = nullptr;
+
+  // console/: the default error procedure's flush before it writes a
+  // report (null: none) and its wait for a key after message 28 (null: one
+  // byte read from standard input).
+  void (*error_flush)() = nullptr;
+  void (*error_key_wait)() = nullptr;
+  // console/: called when an error is about to be reported, so that a
+  // program without a console can start the text window to show it.
+  void (*error_display_start)() = nullptr;
 };
 
 LayerServices& layer_services();

@@ -10,6 +10,7 @@
 #include "runtime/big_endian.h"
 #include "runtime/current_program_view.h"
 #include "runtime/error_hooks.h"
+#include "runtime/layer_services.h"
 #include "runtime/error_messages.h"
 #include "runtime/error_procedures.h"
 #include "runtime/error_report.h"
@@ -106,7 +107,7 @@ std::string format_text(size_t limit, const char* format, va_list ap) {
   g_state.guard = Guard::kReporting;
   g_state.number = r.number;
   g_state.last = r.number;
-  if (ErrorDisplayStarter start = error_display_starter()) start();
+  if (void (*start)() = layer_services().error_display_start) start();
 
   ErrorObserver observe = error_observer();
   if (program.error_trap) {

@@ -11,6 +11,7 @@
 #include "runtime/big_endian.h"
 #include "runtime/cli_service.h"
 #include "runtime/command_line.h"
+#include "runtime/layer_services.h"
 #include "runtime/program_table.h"
 #include "runtime/resolvers.h"
 #include "runtime/run_unit.h"
@@ -261,7 +262,8 @@ void restore_console() { g_console_log += "restore"; }
 TEST_F(CliService, CommandsStoreTheirStatus) {
   uint8_t result = 0xEE;
   g_console_log.clear();
-  set_command_console_hooks(save_console, restore_console);
+  layer_services().command_console_save = save_console;
+  layer_services().command_console_restore = restore_console;
   std::string command = "exit 3";
   EXPECT_EQ(cli_service(&result, 59, reinterpret_cast<uint8_t*>(&command[0])), 3);
   EXPECT_EQ(result, 3);
@@ -272,7 +274,8 @@ TEST_F(CliService, CommandsStoreTheirStatus) {
   cli_service(&result, 19, status);
   EXPECT_EQ(load_be16(status), 4);
   EXPECT_EQ(g_console_log, "save restore") << "only function 35 saves the console state";
-  set_command_console_hooks(nullptr, nullptr);
+  layer_services().command_console_save = nullptr;
+  layer_services().command_console_restore = nullptr;
 }
 
 TEST_F(CliService, LineSequentialOptionBitsOfTheFcd) {

@@ -5,8 +5,8 @@
 #include "console/console_session.h"
 #include "platform/console.h"
 #include "platform/handle.h"
-#include "runtime/layer_services.h"
 #include "runtime/error_procedures.h"
+#include "runtime/layer_services.h"
 #include "runtime/rt_error.h"
 
 namespace qx::con {

@@ -66,8 +66,8 @@ TEST(SharedMemory, TwoProcessesOfOneRunUnitShareTheArea) {
 }
 
 #ifndef _WIN32
-// A killed process neither leaves nor removes its run unit's area; the next
-// program to start removes what is left, and its registry entry.
+// A killed process cannot remove its run unit's area; the next program to
+// start removes what is left, and its registry entry.
 TEST(SharedMemory, WhatAKilledRunUnitLeftIsRemovedAtTheNextStart) {
   TempDir dir;
   std::string id_file = dir.file("id"), ready = dir.file("ready");
@@ -79,8 +79,9 @@ TEST(SharedMemory, WhatAKilledRunUnitLeftIsRemovedAtTheNextStart) {
   ASSERT_TRUE(in_dev_shm("/SHAREMEM/QXSHM/" + id));
   ASSERT_EQ(::kill(static_cast<pid_t>(std::stoul(id, nullptr, 16)), SIGKILL), 0);
   victim.wait();
-  ASSERT_TRUE(in_dev_shm("/SHAREMEM/QXSHM/" + id)) << "nobody removed it at the kill";
-
+  // Any program of this user that starts now (other tests run beside this
+  // one) may be the one that removes it; what matters is that after the next
+  // start nothing of the killed run unit is left.
   qxtest::RunResult next = run_program(probe(), {"registry," + id});
   EXPECT_EQ(next.out, "registry," + id + "=none\n");
   EXPECT_FALSE(in_dev_shm("/SHAREMEM/QXSHM/" + id)) << "the next start removed the area";

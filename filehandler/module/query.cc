@@ -4,6 +4,7 @@
 
 #include "filehandler/module/byte_file.h"
 #include "filehandler/module/file_header.h"
+#include "filehandler/module/indexed/indexed_file.h"
 #include "runtime/big_endian.h"
 
 namespace qx::fh::module {
@@ -42,6 +43,10 @@ Status query_file(Call& c) {
   if (kind == FileKind::kHeader) {
     FileHeader h;
     parse_file_header(head, n, &h);
+    // An indexed data file whose keys the program asks for: its index holds
+    // them, and the engine describes them in the key definition block.
+    if (h.organisation == kIndexed && f.key_definition && !c.name.index.empty())
+      return indexed::query(f, c.name.data, c.name.index);
     if (f.organisation == kOrganisationFromFile) f.organisation = h.organisation;
     f.recording_mode = h.recording_mode;
     f.file_format = h.format;

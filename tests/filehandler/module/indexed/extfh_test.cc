@@ -70,6 +70,23 @@ TEST_F(IndexedExtfh, WriteReadStartRewriteDelete) {
   EXPECT_TRUE(problems.empty()) << qx::fh::indexed::describe(problems);
 }
 
+// The query request on an indexed file describes it from its files: record
+// lengths, format and the key definition block the file was created with.
+TEST_F(IndexedExtfh, QueryFillsTheKeyDefinitionBlock) {
+  auto f = file("q.dat");
+  ASSERT_EQ(call(*f, fh::kOpOpenOutput), "00");
+  ASSERT_EQ(call(*f, fh::kOpClose), "00");
+  ModuleFile q(path("q.dat"), 30, fh::kOrganisationFromFile);
+  std::vector<uint8_t> room(200, 0xEE);
+  qx::store_be16(room.data(), 200);
+  q.fcd().key_definition = room.data();
+  ASSERT_EQ(q.op(fh::kOpQuery), "00");
+  EXPECT_EQ(q.fcd().organisation, fh::kIndexed);
+  EXPECT_EQ(qx::load_be16(q.fcd().max_record_length), 30);
+  EXPECT_EQ(std::vector<uint8_t>(room.begin(), room.begin() + block_.size()), block_);
+  EXPECT_EQ(room[block_.size()], 0xEE);
+}
+
 TEST_F(IndexedExtfh, StatusesAndTheirOlderForms) {
   auto f = file("s.dat");
   EXPECT_EQ(call(*f, fh::kOpOpenInput), "35");

@@ -22,6 +22,14 @@ namespace {
 
 void run_xfh_close() { close_module(); }
 
+// The request depends on the code alone, and record operations repeat the
+// same code call after call: the last mapping is kept.
+const Request& request_for(uint16_t code) {
+  static Request last = map_operation(0);
+  if (last.code != code) last = map_operation(code);
+  return last;
+}
+
 uint16_t setting(int32_t (*entry)(uint8_t*)) {
   uint8_t r[2] = {0, 0};
   entry(r);
@@ -138,7 +146,7 @@ void perform(const uint8_t* op, Fcd* caller) {
   Call c;
   c.caller = caller;
   uint16_t code = static_cast<uint16_t>(op[0] << 8 | op[1]);
-  c.request = map_operation(code);
+  c.request = request_for(code);
   if (m.state == ModuleState::kUninitialised) bind_external_items(m);
   // The module belongs to no subsystem by being no program of its own: it
   // runs in its caller's activation, so leaving a subsystem here

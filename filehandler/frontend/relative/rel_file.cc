@@ -37,10 +37,29 @@ void release_io_locks() {
       builtin::release_record_locks(entry.second->os.slot);
 }
 
+platform::OsError read_bytes(RelFile& file, uint64_t offset, void* data, size_t n, size_t* got) {
+  if (file.cache) return file.cache->read(offset, static_cast<uint8_t*>(data), n, got);
+  return platform::pread_file(file.os.handle, offset, data, n, got);
+}
+
+platform::OsError write_bytes(RelFile& file, uint64_t offset, const void* data, size_t n,
+                              size_t* written) {
+  if (!file.cache) return platform::pwrite_file(file.os.handle, offset, data, n, written);
+  *written = 0;
+  platform::OsError e = file.cache->write(offset, static_cast<const uint8_t*>(data), n);
+  if (e == platform::kOk) *written = n;
+  return e;
+}
+
+platform::OsError size_of(RelFile& file, uint64_t* size) {
+  if (!file.cache) return platform::file_size(file.os.handle, size);
+  *size = file.cache->size();
+  return platform::kOk;
+}
+
 SlotRead read_slot_at(RelFile& file, uint64_t offset, Outcome* failure) {
   size_t got = 0;
-  platform::OsError e =
-      platform::pread_file(file.os.handle, offset, file.slot.data(), file.slot.size(), &got);
+  platform::OsError e = read_bytes(file, offset, file.slot.data(), file.slot.size(), &got);
   if (e != platform::kOk) {
     *failure = builtin::os_failure(e);
     return SlotRead::kError;
@@ -57,7 +76,7 @@ SlotRead read_slot(RelFile& file, uint32_t k, Outcome* failure) {
 uint32_t refresh_slot_count(RelFile& file) {
   if (file.fresh) return file.st.known_slots;
   uint64_t size = 0;
-  if (platform::file_size(file.os.handle, &size) != platform::kOk) size = 0;
+  if (size_of(file, &size) != platform::kOk) size = 0;
   uint64_t count = size / file.slot_size;
   uint32_t n = count > kLargestKey ? kLargestKey : static_cast<uint32_t>(count);
   file.st.known_slots = n;
@@ -72,8 +91,7 @@ SlotStatus slot_status(RelFile& file, uint32_t k, Outcome* failure) {
   // Only the marker decides; its last byte is the slot's last byte.
   uint8_t last = 0;
   size_t got = 0;
-  platform::OsError e =
-      platform::pread_file(file.os.handle, file.offset_of(k) + file.slot_size - 1, &last, 1, &got);
+  platform::OsError e = read_bytes(file, file.offset_of(k) + file.slot_size - 1, &last, 1, &got);
   if (e != platform::kOk) {
     *failure = builtin::os_failure(e);
     return SlotStatus::kError;
@@ -91,7 +109,7 @@ Outcome write_record_slot(RelFile& file, const Fcd* fcd, uint64_t offset) {
   if (file.marker_length == 2) s[file.record_length] = 0x0D;
   s[file.slot.size() - 1] = 0x0A;
   size_t written = 0;
-  platform::OsError e = platform::pwrite_file(file.os.handle, offset, s, file.slot.size(), &written);
+  platform::OsError e = write_bytes(file, offset, s, file.slot.size(), &written);
   if (e == platform::kOk && written != file.slot.size()) e = platform::kErrorDiskFull;
   return e == platform::kOk ? builtin::ok() : builtin::os_failure(e);
 }
@@ -99,8 +117,7 @@ Outcome write_record_slot(RelFile& file, const Fcd* fcd, uint64_t offset) {
 Outcome write_empty_slot(RelFile& file, uint64_t offset) {
   std::memset(file.slot.data(), 0, file.slot.size());
   size_t written = 0;
-  platform::OsError e =
-      platform::pwrite_file(file.os.handle, offset, file.slot.data(), file.slot.size(), &written);
+  platform::OsError e = write_bytes(file, offset, file.slot.data(), file.slot.size(), &written);
   if (e == platform::kOk && written != file.slot.size()) e = platform::kErrorDiskFull;
   return e == platform::kOk ? builtin::ok() : builtin::os_failure(e);
 }

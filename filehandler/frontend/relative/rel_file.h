@@ -8,11 +8,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "filehandler/fcd.h"
 #include "filehandler/frontend/builtin_files/builtin_fcd.h"
 #include "filehandler/frontend/builtin_files/open_file.h"
+#include "filehandler/frontend/relative/rel_block_cache.h"
 
 namespace qx::fh::rel {
 
@@ -34,6 +36,9 @@ struct RelFile {
   // record is known without reading them.
   bool fresh = false;
   std::vector<bool> written;
+  // Set while no other opener can see the file: its bytes are read and
+  // written here and reach the file at CLOSE.
+  std::unique_ptr<BlockCache> cache;
 
   void mark_written(uint32_t k) {
     if (!fresh) return;
@@ -50,6 +55,12 @@ RelFile& new_file(const Fcd* fcd);
 void forget_file(const Fcd* fcd);
 // COMMIT and ROLLBACK: every file open I-O gives up its record locks.
 void release_io_locks();
+
+// The file's bytes, through the cache when there is one.
+platform::OsError read_bytes(RelFile& file, uint64_t offset, void* data, size_t n, size_t* got);
+platform::OsError write_bytes(RelFile& file, uint64_t offset, const void* data, size_t n,
+                              size_t* written);
+platform::OsError size_of(RelFile& file, uint64_t* size);
 
 enum class SlotRead { kPresent, kEmpty, kEnd, kPartial, kError };
 

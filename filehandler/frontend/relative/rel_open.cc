@@ -2,6 +2,7 @@
 #include <string>
 
 #include "filehandler/frontend/builtin_files/file_header_check.h"
+#include "filehandler/frontend/builtin_files/record_locking.h"
 #include "filehandler/frontend/relative/rel_file.h"
 #include "platform/file.h"
 #include "runtime/big_endian.h"
@@ -20,7 +21,7 @@ uint32_t last_present_for_extend(RelFile& file, uint32_t n) {
     uint8_t first = 0;
     size_t got = 0;
     uint64_t at = file.offset_of(n) + file.record_length;
-    if (platform::read_file_at(file.os.handle, at, &first, 1, &got) != platform::kOk || got == 0)
+    if (read_bytes(file, at, &first, 1, &got) != platform::kOk || got == 0)
       continue;
     if (first != 0) return n;
   }
@@ -86,6 +87,11 @@ Outcome rel_open(uint8_t mode, Fcd* fcd) {
     forget_file(fcd);
     return state(kStateAttributesConflict);
   }
+  // Nobody else can read or write the file while it is open exclusively
+  // without record locks: its bytes can wait in memory until CLOSE.
+  if (BlockCache::max_blocks() > 0 && request.exclusive && !locks_records(flags) && file.os.disk && !file.os.piped &&
+      !file.os.standard_stream && (mode == kOpenOutput || platform::file_size(file.os.handle, &size) == platform::kOk))
+    file.cache.reset(new BlockCache(file.os.handle, mode == kOpenOutput ? 0 : size));
   uint32_t slots = refresh_slot_count(file);
   file.fresh = mode == kOpenOutput;
   file.st.current_record = mode == kOpenExtend ? last_present_for_extend(file, slots) : 0;
@@ -101,7 +107,10 @@ Outcome rel_close(uint8_t second, Fcd* fcd) {
   Outcome o;
   if (!file->os.not_present) {
     fcd->last_action = kActionClose;
+    // A write that never reached the file is a failed CLOSE, not a good one.
+    platform::OsError lost = file->cache ? file->cache->flush() : platform::kOk;
     o = close_opened(&file->os);
+    if (lost != platform::kOk) o = os_failure(lost);
   }
   forget_file(fcd);
   fcd->open_mode = kClosed;

@@ -27,13 +27,13 @@ void after_change(RelFile& file, Fcd* fcd, uint64_t offset) {
 Outcome clear_gap(RelFile& file, uint32_t old_count) {
   if (file.fresh) return ok();  // a new file has no partial slot
   uint64_t size = 0;
-  if (platform::file_size(file.os.handle, &size) != platform::kOk) return ok();
+  if (size_of(file, &size) != platform::kOk) return ok();
   uint64_t whole = static_cast<uint64_t>(old_count) * file.slot_size;
   if (size <= whole) return ok();
   std::vector<uint8_t> zeros(file.marker_length, 0);
   size_t written = 0;
-  platform::OsError e = platform::write_file_at(file.os.handle, whole + file.record_length,
-                                                zeros.data(), zeros.size(), &written);
+  platform::OsError e =
+      write_bytes(file, whole + file.record_length, zeros.data(), zeros.size(), &written);
   return e == platform::kOk ? ok() : os_failure(e);
 }
 

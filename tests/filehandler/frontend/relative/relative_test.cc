@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "filehandler/frontend/extfh.h"
+#include "filehandler/frontend/relative/rel_block_cache.h"
+#include "platform/fault.h"
 #include "runtime/big_endian.h"
 #include "tests/filehandler/fcd_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -398,5 +400,116 @@ TEST(RelativeBuiltin, SlotsPastFourGigabytes) {
   ASSERT_EQ(g.op(kOpClose), "00");
 }
 #endif
+
+// The write-back cache of an exclusively opened file: a fixed mix of
+// WRITE, REWRITE, DELETE and READ on one file, run without the cache, with
+// a one-block cache (dropped on almost every call) and with the full one;
+// every status, every record read and the images must be the same.
+class RelativeCache : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    qx::fh::rel::BlockCache::set_max_blocks(qx::fh::rel::BlockCache::kDefaultMaxBlocks);
+    platform::clear_faults();
+  }
+};
+
+std::string run_mixed_sequence(const std::string& path, size_t cache_blocks) {
+  qx::fh::rel::BlockCache::set_max_blocks(cache_blocks);
+  std::string log;
+  {
+    Rel f(path, 10, kRandom);
+    log += f.op(kOpOpenOutput);
+    // Keys spread over several 64 KB blocks (12-byte slots), out of order.
+    for (uint32_t i = 1, k = 0; i <= 600; ++i) {
+      k = (k + 7919) % 16001;
+      log += f.write_at(k + 1, "W" + std::to_string(i));
+    }
+    log += f.write_at(500, "dup");
+    log += f.op(kOpClose);
+  }
+  // A partial slot at the end: the next WRITE beyond it clears its marker.
+  std::string image = read_file(path);
+  write_file(path, image + "PARTIAL\r");
+  {
+    Rel f(path, 10, kDynamic);
+    log += f.op(kOpOpenIo);  // lock mode 0: exclusive
+    for (uint32_t k = 1; k <= 16001; k += 97) {
+      std::string st = f.read_at(k);
+      log += st + (st == "00" ? f.text() : "");
+      if (k % 3 == 0) log += f.write("RW" + std::to_string(k), kOpRewrite);
+      if (k % 5 == 0) log += f.op(kOpDelete);
+      if (k % 7 == 0) log += f.write_at(k + 1, "N" + std::to_string(k));
+    }
+    log += f.write_at(30000, "FAR");
+    log += f.write_at(16003, "GAP");
+    log += f.read_at(16003) + f.text();
+    log += f.read_at(29999);
+    log += f.op(kOpClose);
+  }
+  return log;
+}
+
+TEST_F(RelativeCache, TheFileIsTheSameWithAndWithoutTheCache) {
+  TempDir dir;
+  std::string plain_log = run_mixed_sequence(dir.file("plain.dat"), 0);
+  std::string plain = read_file(dir.file("plain.dat"));
+  ASSERT_EQ(plain.size(), 30000u * 12);
+  for (size_t blocks : {size_t{1}, size_t{2}, qx::fh::rel::BlockCache::kDefaultMaxBlocks}) {
+    std::string name = dir.file("cached" + std::to_string(blocks) + ".dat");
+    EXPECT_EQ(run_mixed_sequence(name, blocks), plain_log) << blocks;
+    EXPECT_TRUE(read_file(name) == plain) << blocks;
+  }
+}
+
+TEST_F(RelativeCache, AWriteIsReadBeforeCloseAndReachesTheFileAtClose) {
+  TempDir dir;
+  make_file(dir.file("r.dat"), {1, 2});
+  Rel f(dir.file("r.dat"), 10, kDynamic);
+  ASSERT_EQ(f.op(kOpOpenIo), "00");
+  EXPECT_EQ(f.write_at(6, "SIX"), "00");
+  EXPECT_EQ(f.write("TWO NEW", kOpRewrite), "00");  // key 6 again: rewrites it
+  EXPECT_EQ(f.read_at(6), "00");
+  EXPECT_EQ(f.text(), "TWO NEW   ");
+  EXPECT_EQ(f.read_at(5), "23");
+  // Still in memory: the file has its two records only.
+  EXPECT_EQ(read_file(dir.file("r.dat")), slot("R1") + slot("R2"));
+  ASSERT_EQ(f.op(kOpClose), "00");
+  EXPECT_EQ(read_file(dir.file("r.dat")),
+            slot("R1") + slot("R2") + empty_slot() + empty_slot() + empty_slot() + slot("TWO NEW"));
+}
+
+TEST_F(RelativeCache, ASharedOrLockingOpenWritesAtOnce) {
+  struct Case {
+    uint16_t open;
+    uint8_t lock_mode;
+  } cases[] = {{kOpOpenIo, kLockManual}, {kOpOpenIo, kLockAutomatic}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    make_file(dir.file("r.dat"), {1});
+    Rel f(dir.file("r.dat"), 10, kDynamic);
+    f.fcd().lock_mode = c.lock_mode;
+    ASSERT_EQ(f.op(c.open), "00");
+    EXPECT_EQ(f.write_at(2, "TWO"), "00");
+    EXPECT_EQ(read_file(dir.file("r.dat")), slot("R1") + slot("TWO")) << int(c.lock_mode);
+    EXPECT_EQ(f.op(kOpClose), "00");
+  }
+}
+
+TEST_F(RelativeCache, AWriteThatCannotReachTheFileFailsTheClose) {
+  TempDir dir;
+  Rel f(dir.file("r.dat"), 10, kRandom);
+  ASSERT_EQ(f.op(kOpOpenOutput), "00");
+  EXPECT_EQ(f.write_at(3, "THREE"), "00");
+  platform::Fault full;
+  full.error = platform::kErrorDiskFull;
+  full.times = platform::Fault::kAlways;
+  platform::set_fault(platform::FaultPoint::kWrite, full);
+  std::string st = f.op(kOpClose);
+  platform::clear_faults();
+  EXPECT_NE(st, "00");
+  EXPECT_NE(st.substr(0, 1), "0");
+  EXPECT_EQ(f.op(kOpClose), "42");  // closed all the same
+  EXPECT_EQ(read_file(dir.file("r.dat")), "");
+}
 
 }  // namespace

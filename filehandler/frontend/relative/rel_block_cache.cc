@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace qx::fh::rel {
 
@@ -9,7 +10,18 @@ using platform::OsError;
 
 namespace {
 size_t g_max_blocks = BlockCache::kDefaultMaxBlocks;
+size_t g_blocks_held = 0;  // by every cache
 }  // namespace
+
+BlockCache::~BlockCache() { g_blocks_held -= blocks_.size(); }
+
+OsError BlockCache::drop_all() {
+  OsError e = flush();
+  if (e != platform::kOk) return e;
+  g_blocks_held -= blocks_.size();
+  blocks_.clear();
+  return platform::kOk;
+}
 
 void BlockCache::set_max_blocks(size_t n) { g_max_blocks = n; }
 size_t BlockCache::max_blocks() { return g_max_blocks; }
@@ -20,12 +32,17 @@ OsError BlockCache::block(uint64_t number, Block** out) {
     *out = &it->second;
     return platform::kOk;
   }
-  if (blocks_.size() >= g_max_blocks) {
-    OsError e = flush();
+  if (!blocks_.empty() && g_blocks_held >= g_max_blocks) {
+    OsError e = drop_all();
     if (e != platform::kOk) return e;
-    blocks_.clear();
   }
-  std::unique_ptr<uint8_t[]> bytes(new uint8_t[kBlockSize]());
+  std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[kBlockSize]());
+  if (!bytes && !blocks_.empty()) {
+    OsError e = drop_all();
+    if (e != platform::kOk) return e;
+    bytes.reset(new (std::nothrow) uint8_t[kBlockSize]());
+  }
+  if (!bytes) return platform::kErrorNotEnoughMemory;
   uint64_t start = number * kBlockSize;
   if (start < disk_size_) {
     size_t want = static_cast<size_t>(std::min<uint64_t>(kBlockSize, disk_size_ - start));
@@ -40,6 +57,7 @@ OsError BlockCache::block(uint64_t number, Block** out) {
   }
   Block& b = blocks_[number];
   b.bytes = std::move(bytes);
+  ++g_blocks_held;
   *out = &b;
   return platform::kOk;
 }

@@ -18,8 +18,9 @@ namespace qx::fh::rel {
 class BlockCache {
  public:
   static constexpr uint32_t kBlockSize = 64 * 1024;
-  // At most this many blocks are held; past it every changed range is
-  // written and the blocks are dropped.
+  // At most this many blocks are held by all open files together; a file
+  // that needs one more writes every changed range of its own and drops
+  // its blocks.
   static constexpr size_t kDefaultMaxBlocks = 2048;
   // Tests compare files made with and without the cache (0 blocks: no
   // cache) and drive the drop with a small limit.
@@ -27,6 +28,9 @@ class BlockCache {
   static size_t max_blocks();
 
   BlockCache(platform::Handle handle, uint64_t size) : handle_(handle), size_(size), disk_size_(size) {}
+  ~BlockCache();
+  BlockCache(const BlockCache&) = delete;
+  BlockCache& operator=(const BlockCache&) = delete;
 
   // Reads up to n bytes at offset (fewer at the end of the file).
   platform::OsError read(uint64_t offset, uint8_t* data, size_t n, size_t* got);
@@ -43,6 +47,7 @@ class BlockCache {
     uint32_t dirty_to = 0;
   };
   platform::OsError block(uint64_t number, Block** out);
+  platform::OsError drop_all();
 
   platform::Handle handle_;
   uint64_t size_;       // the file's size with the cached changes

@@ -461,6 +461,27 @@ TEST_F(RelativeCache, TheFileIsTheSameWithAndWithoutTheCache) {
   }
 }
 
+TEST_F(RelativeCache, TwoOpenFilesShareTheBlockLimit) {
+  TempDir dir;
+  std::vector<uint32_t> keys;
+  for (uint32_t i = 0, k = 0; i < 200; ++i) keys.push_back(k = (k + 7919) % 40009 + 1);
+  qx::fh::rel::BlockCache::set_max_blocks(0);
+  make_file(dir.file("plain.dat"), keys);
+  qx::fh::rel::BlockCache::set_max_blocks(3);
+  Rel a(dir.file("a.dat"), 10, kRandom), b(dir.file("b.dat"), 10, kRandom);
+  ASSERT_EQ(a.op(kOpOpenOutput), "00");
+  ASSERT_EQ(b.op(kOpOpenOutput), "00");
+  for (uint32_t k : keys) {
+    ASSERT_EQ(a.write_at(k, "R" + std::to_string(k)), "00");
+    ASSERT_EQ(b.write_at(k, "R" + std::to_string(k)), "00");
+  }
+  ASSERT_EQ(a.op(kOpClose), "00");
+  ASSERT_EQ(b.op(kOpClose), "00");
+  std::string plain = read_file(dir.file("plain.dat"));
+  EXPECT_TRUE(read_file(dir.file("a.dat")) == plain);
+  EXPECT_TRUE(read_file(dir.file("b.dat")) == plain);
+}
+
 TEST_F(RelativeCache, AWriteIsReadBeforeCloseAndReachesTheFileAtClose) {
   TempDir dir;
   make_file(dir.file("r.dat"), {1, 2});

@@ -492,8 +492,11 @@ TEST_F(RelativeCache, AWriteIsReadBeforeCloseAndReachesTheFileAtClose) {
   EXPECT_EQ(f.read_at(6), "00");
   EXPECT_EQ(f.text(), "TWO NEW   ");
   EXPECT_EQ(f.read_at(5), "23");
-  // Still in memory: the file has its two records only.
+#ifndef _WIN32
+  // Still in memory: the file has its two records only. (Windows lets
+  // nobody read a file opened exclusively.)
   EXPECT_EQ(read_file(dir.file("r.dat")), slot("R1") + slot("R2"));
+#endif
   ASSERT_EQ(f.op(kOpClose), "00");
   EXPECT_EQ(read_file(dir.file("r.dat")),
             slot("R1") + slot("R2") + empty_slot() + empty_slot() + empty_slot() + slot("TWO NEW"));

@@ -1,40 +1,26 @@
 #include "filehandler/frontend/record_sequential/rs_file.h"
 
-#include <memory>
-#include <unordered_map>
-
-#include "filehandler/frontend/builtin_files/record_locking.h"
+#include "filehandler/frontend/builtin_files/file_table.h"
 #include "filehandler/frontend/support_entries.h"
 
 namespace qx::fh::rs {
 
 namespace {
 
-std::unordered_map<const Fcd*, std::unique_ptr<RsFile>>& files() {
-  static std::unordered_map<const Fcd*, std::unique_ptr<RsFile>> map;
-  return map;
+builtin::FileTable<RsFile>& files() {
+  static builtin::FileTable<RsFile> table;
+  return table;
 }
 
 }  // namespace
 
-RsFile* find_file(const Fcd* fcd) {
-  auto it = files().find(fcd);
-  return it == files().end() ? nullptr : it->second.get();
-}
+RsFile* find_file(const Fcd* fcd) { return files().find(fcd); }
 
-RsFile& new_file(const Fcd* fcd) {
-  auto& slot = files()[fcd];
-  slot.reset(new RsFile);
-  return *slot;
-}
+RsFile& new_file(const Fcd* fcd) { return files().create(fcd); }
 
-void forget_file(const Fcd* fcd) { files().erase(fcd); }
+void forget_file(const Fcd* fcd) { files().forget(fcd); }
 
-void release_io_locks() {
-  for (auto& entry : files())
-    if (entry.second->mode == kOpenIo && entry.second->os.slot > 2)
-      builtin::release_record_locks(entry.second->os.slot);
-}
+void release_io_locks() { files().release_io_locks(); }
 
 size_t buffer_size_for(uint32_t record_length) {
   uint32_t asked = extfh_buffer_size();

@@ -1,41 +1,28 @@
 #include "filehandler/frontend/relative/rel_file.h"
 
 #include <cstring>
-#include <memory>
-#include <unordered_map>
 
-#include "filehandler/frontend/builtin_files/record_locking.h"
+#include "filehandler/frontend/builtin_files/file_table.h"
 #include "platform/file.h"
 
 namespace qx::fh::rel {
 
 namespace {
 
-std::unordered_map<const Fcd*, std::unique_ptr<RelFile>>& files() {
-  static std::unordered_map<const Fcd*, std::unique_ptr<RelFile>> map;
-  return map;
+builtin::FileTable<RelFile>& files() {
+  static builtin::FileTable<RelFile> table;
+  return table;
 }
 
 }  // namespace
 
-RelFile* find_file(const Fcd* fcd) {
-  auto it = files().find(fcd);
-  return it == files().end() ? nullptr : it->second.get();
-}
+RelFile* find_file(const Fcd* fcd) { return files().find(fcd); }
 
-RelFile& new_file(const Fcd* fcd) {
-  auto& slot = files()[fcd];
-  slot.reset(new RelFile);
-  return *slot;
-}
+RelFile& new_file(const Fcd* fcd) { return files().create(fcd); }
 
-void forget_file(const Fcd* fcd) { files().erase(fcd); }
+void forget_file(const Fcd* fcd) { files().forget(fcd); }
 
-void release_io_locks() {
-  for (auto& entry : files())
-    if (entry.second->mode == kOpenIo && entry.second->os.slot > 2)
-      builtin::release_record_locks(entry.second->os.slot);
-}
+void release_io_locks() { files().release_io_locks(); }
 
 platform::OsError read_bytes(RelFile& file, uint64_t offset, void* data, size_t n, size_t* got) {
   if (file.cache) return file.cache->read(offset, static_cast<uint8_t*>(data), n, got);

@@ -13,6 +13,7 @@
 #include "filehandler/module/file_header.h"
 #include "tests/filehandler/fcd_fixture.h"
 #include "tests/filehandler/module/module_fixture.h"
+#include "tests/filehandler/relative_file_ops.h"
 
 namespace {
 
@@ -24,28 +25,13 @@ using qxtest::read_file;
 constexpr uint8_t kRandom = 0x80 | 4;
 constexpr uint8_t kDynamic = 0x80 | 8;
 
-class Rel : public ModuleFile {
+class Rel : public qxtest::RelativeFileOps<ModuleFile> {
  public:
   Rel(const std::string& name, uint16_t length, uint8_t access = kDynamic,
       uint8_t recording_mode = 0, uint16_t min = 0)
-      : ModuleFile(name, length, kRelative, recording_mode, min) {
+      : RelativeFileOps(name, length, kRelative, recording_mode, min) {
     fcd().access_mode = access;
   }
-  void key(uint32_t k) { qx::store_be32(fcd().relative_key, k); }
-  uint32_t key() { return qx::load_be32(fcd().relative_key); }
-  std::string write_at(uint32_t k, const std::string& text) {
-    key(k);
-    return write(text);
-  }
-  std::string read_at(uint32_t k) {
-    key(k);
-    return op(kOpReadRandom);
-  }
-  std::string start(uint16_t code, uint32_t k) {
-    key(k);
-    return op(code);
-  }
-  std::string text(size_t n) { return record().substr(0, n); }
 };
 
 std::string slot(const std::string& data, size_t length = 10, const std::string& marker = "\r\n") {

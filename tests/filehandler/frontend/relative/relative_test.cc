@@ -12,6 +12,7 @@
 #include "platform/fault.h"
 #include "runtime/big_endian.h"
 #include "tests/filehandler/fcd_fixture.h"
+#include "tests/filehandler/relative_file_ops.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -26,28 +27,13 @@ constexpr uint8_t kRandom = 0x80 | 4;
 constexpr uint8_t kDynamic = 0x80 | 8;
 
 // A relative file of 10-byte records.
-class Rel : public FcdFile {
+class Rel : public qxtest::RelativeFileOps<FcdFile> {
  public:
   explicit Rel(const std::string& name, uint16_t length = 10, uint8_t access = kDynamic)
-      : FcdFile(name, length, kRelative) {
+      : RelativeFileOps(name, length, kRelative) {
     fcd().access_mode = access;
   }
-  void key(uint32_t k) { qx::store_be32(fcd().relative_key, k); }
-  uint32_t key() { return qx::load_be32(fcd().relative_key); }
-  std::string write_at(uint32_t k, const std::string& text) {
-    key(k);
-    return write(text);
-  }
-  std::string read_at(uint32_t k) {
-    key(k);
-    return op(kOpReadRandom);
-  }
-  std::string start(uint16_t code, uint32_t k) {
-    key(k);
-    return op(code);
-  }
-  // The first bytes of the record area.
-  std::string text(size_t n = 10) { return record().substr(0, n); }
+  std::string text(size_t n = 10) { return RelativeFileOps::text(n); }
 };
 
 std::string slot(const std::string& data, const std::string& marker = "\r\n") {

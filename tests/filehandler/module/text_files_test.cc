@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/switches.h"
+#include "tests/support/switch_guard.h"
 #include "tests/filehandler/fcd_fixture.h"
 #include "tests/filehandler/module/module_fixture.h"
 
@@ -18,16 +19,8 @@ using qx::fh::kOpRewrite;
 using qxtest::ModuleFile;
 using qxtest::ModuleTest;
 using qxtest::read_file;
+using qxtest::SwitchGuard;
 using qxtest::write_file;
-
-class SwitchGuard {
- public:
-  SwitchGuard() : saved_(qx::rt::switches()) {}
-  ~SwitchGuard() { qx::rt::switches() = saved_; }
-
- private:
-  qx::rt::SwitchBlock saved_;
-};
 
 // The records read from a module line-sequential file of `max` bytes.
 std::vector<std::string> read_lines(const std::string& file, uint16_t max) {

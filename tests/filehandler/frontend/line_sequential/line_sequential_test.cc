@@ -5,6 +5,7 @@
 #include "runtime/cli_service.h"
 #include "runtime/run_unit.h"
 #include "runtime/switches.h"
+#include "tests/support/switch_guard.h"
 #include "tests/filehandler/fcd_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -19,18 +20,9 @@ using qx::fh::kOpReadNext;
 using qx::fh::kOpRewrite;
 using qxtest::FcdFile;
 using qxtest::read_file;
+using qxtest::SwitchGuard;
 using qxtest::TempDir;
 using qxtest::write_file;
-
-// Sets letter switches for one test and puts them back.
-class SwitchGuard {
- public:
-  SwitchGuard() : saved_(qx::rt::switches()) {}
-  ~SwitchGuard() { qx::rt::switches() = saved_; }
-
- private:
-  qx::rt::SwitchBlock saved_;
-};
 
 std::string written(const std::vector<std::string>& records, uint16_t length = 100) {
   TempDir dir;

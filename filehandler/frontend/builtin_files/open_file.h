@@ -8,6 +8,7 @@
 
 #include "filehandler/fcd.h"
 #include "filehandler/frontend/builtin_files/builtin_fcd.h"
+#include "filehandler/frontend/builtin_files/record_locking.h"
 #include "platform/command_pipe.h"
 #include "platform/handle.h"
 
@@ -29,6 +30,17 @@ uint8_t open_lock_flags(const Fcd& fcd, uint8_t mode);
 // Whether a record lock conflict is retried (byte 24 bit 3, unless
 // noretry_on_decl is on, byte 89 bit 0 is set and a status item exists).
 bool retry_applies(const Fcd& fcd);
+
+// Runs `read` until it ends otherwise than on a record lock that the file's
+// settings retry, pausing between tries.
+template <typename Read>
+Outcome read_retrying_locks(const Fcd& fcd, Read read) {
+  for (;;) {
+    Outcome o = read();
+    if (o.state != kStateRecordLocked || !retry_applies(fcd)) return o;
+    retry_pause();
+  }
+}
 
 struct OpenedFile {
   platform::Handle handle = platform::kNoHandle;

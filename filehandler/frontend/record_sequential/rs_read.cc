@@ -145,14 +145,7 @@ Outcome rs_read(uint8_t second, Fcd* fcd) {
   file->after_read = false;
   Kind kind = kind_of(second);
   uint8_t option = lock_option(second);
-  for (;;) {
-    Outcome o = read_once(kind, option, *file, fcd);
-    if (o.state == kStateRecordLocked && retry_applies(*fcd)) {
-      retry_pause();
-      continue;
-    }
-    return o;
-  }
+  return builtin::read_retrying_locks(*fcd, [&] { return read_once(kind, option, *file, fcd); });
 }
 
 Outcome rs_get_position(Fcd* fcd) {

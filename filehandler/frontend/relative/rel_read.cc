@@ -210,14 +210,7 @@ Outcome rel_read(uint8_t second, Fcd* fcd) {
     return state(kStateNotOpenForInput);
   Kind kind = kind_of(second);
   uint8_t option = lock_option(second);
-  for (;;) {
-    Outcome o = read_once(kind, option, *file, fcd);
-    if (o.state == kStateRecordLocked && retry_applies(*fcd)) {
-      retry_pause();
-      continue;
-    }
-    return o;
-  }
+  return builtin::read_retrying_locks(*fcd, [&] { return read_once(kind, option, *file, fcd); });
 }
 
 }  // namespace qx::fh::rel
